@@ -1,0 +1,23 @@
+#pragma once
+
+// A small timing harness: each case runs until it has used enough time, reports the
+// median time per iteration, and sections print their figures as ratios to a reference.
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+namespace vorlix::bench {
+
+// Median nanoseconds per call of `body`, over several timed batches.
+double time_ns(std::function<void()> const& body);
+
+void print_header(char const* title);
+// One line: the case, its time, and its ratio to the reference time.
+void print_case(std::string const& name, double ns, double reference_ns);
+
+void run_rendering();
+void run_collision();
+
+} // namespace vorlix::bench

@@ -1,0 +1,7 @@
+#include "bench/bench.h"
+
+namespace vorlix::bench {
+
+void run_collision() {}
+
+} // namespace vorlix::bench

@@ -1,0 +1,53 @@
+#include "bench/bench.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace vorlix::bench {
+
+double time_ns(std::function<void()> const& body) {
+    using Clock = std::chrono::steady_clock;
+    // Warm up, then size a batch to about 20 ms.
+    for (int i = 0; i < 3; ++i)
+        body();
+    int batch = 1;
+    while (true) {
+        auto const start = Clock::now();
+        for (int i = 0; i < batch; ++i)
+            body();
+        auto const elapsed = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+        if (elapsed > 20e6 || batch > (1 << 24))
+            break;
+        batch *= 2;
+    }
+    std::vector<double> samples;
+    for (int round = 0; round < 9; ++round) {
+        auto const start = Clock::now();
+        for (int i = 0; i < batch; ++i)
+            body();
+        samples.push_back(std::chrono::duration<double, std::nano>(Clock::now() - start).count() / batch);
+    }
+    std::nth_element(samples.begin(), samples.begin() + samples.size() / 2, samples.end());
+    return samples[samples.size() / 2];
+}
+
+void print_header(char const* title) {
+    std::printf("\n%s\n%-58s %12s %8s\n", title, "case", "time", "ratio");
+}
+
+void print_case(std::string const& name, double ns, double reference_ns) {
+    std::printf("%-58s %9.1f us %8.3f\n", name.c_str(), ns / 1000.0, ns / reference_ns);
+}
+
+} // namespace vorlix::bench
+
+int main(int argc, char** argv) {
+    bool const only_rendering = argc > 1 && std::strcmp(argv[1], "rendering") == 0;
+    bool const only_collision = argc > 1 && std::strcmp(argv[1], "collision") == 0;
+    if (!only_collision)
+        vorlix::bench::run_rendering();
+    if (!only_rendering)
+        vorlix::bench::run_collision();
+    return 0;
+}

@@ -1,0 +1,134 @@
+#include "engine/game.h"
+
+#include "engine/systems/collision.h"
+#include "engine/systems/event.h"
+#include "engine/systems/input.h"
+#include "engine/systems/rendering.h"
+#include "engine/systems/ticking.h"
+#include "engine/systems/world.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+
+namespace vorlix {
+
+namespace {
+int fps_cap_from_environment() {
+    char const* text = std::getenv("VORLIX_FPS_CAP");
+    if (!text)
+        return 0;
+    if (auto cap = Game::parse_fps_cap(text))
+        return *cap;
+    std::fprintf(stderr,
+                 "Vorlix: ignoring VORLIX_FPS_CAP=\"%s\": expected a whole number of frames per second from 0 to %d; "
+                 "running without a frame cap.\n",
+                 text, Game::max_fps_cap);
+    return 0;
+}
+} // namespace
+
+Game::Game(std::unique_ptr<Platform> platform, std::unique_ptr<Random> random)
+    : clock(*platform), m_platform(std::move(platform)), m_random(std::move(random)) {
+    verify(s_current == nullptr, "There is only one game object at a time.");
+    fps_cap = fps_cap_from_environment();
+    s_current = this;
+}
+
+Game::~Game() {
+    // Systems first: what they hold may still reach the platform while it goes.
+    renderer.clear();
+    world.clear();
+    ticking.clear();
+    event.clear();
+    input.clear();
+    collision.clear();
+    m_systems.clear();
+    on_start_funcs.clear();
+    s_current = nullptr;
+}
+
+std::optional<int> Game::parse_fps_cap(std::string_view text) {
+    if (text.empty() || text.size() > 9)
+        return std::nullopt;
+    int value = 0;
+    auto const [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size() || text.front() == '-' || value > max_fps_cap)
+        return std::nullopt;
+    return value;
+}
+
+void Game::initialize_game() {
+    add_system(make<RenderingSystem>());
+    renderer = &get_system<RenderingSystem>();
+    add_system(make<WorldSystem>());
+    world = &get_system<WorldSystem>();
+    add_system(make<TickingSystem>());
+    ticking = &get_system<TickingSystem>();
+    add_system(make<EventSystem>());
+    event = &get_system<EventSystem>();
+    add_system(make<InputSystem>());
+    input = &get_system<InputSystem>();
+    add_system(make<CollisionSystem>());
+    collision = &get_system<CollisionSystem>();
+}
+
+void Game::register_system(std::type_index type, RefPtr<System> const& system) {
+    bool replaced = false;
+    for (auto& [registered_type, registered] : m_systems) {
+        if (registered_type == type) {
+            registered = system;
+            replaced = true;
+            break;
+        }
+    }
+    if (!replaced)
+        m_systems.emplace_back(type, system);
+    if (m_game_started)
+        system->start();
+}
+
+System& Game::find_system(std::type_index type) const {
+    for (auto const& [registered_type, registered] : m_systems) {
+        if (registered_type == type)
+            return *registered;
+    }
+    contract_failure("Cannot find system of type " + full_type_name(type) + ".");
+}
+
+void Game::start() {
+    m_platform->open_window(window_caption, window_width, window_height);
+    m_game_started = true;
+    // By index: a system or function added on the way is started or called too.
+    for (std::size_t i = 0; i < m_systems.size(); ++i) {
+        RefPtr<System> system = m_systems[i].second;
+        system->start();
+    }
+    for (std::size_t i = 0; i < on_start_funcs.size(); ++i) {
+        Callback function = on_start_funcs[i];
+        function();
+    }
+    run_frame_loop();
+    for (std::size_t i = 0; i < m_systems.size(); ++i) {
+        RefPtr<System> system = m_systems[i].second;
+        system->stop();
+    }
+}
+
+void Game::run_frame_loop() {
+    while (true) {
+        event->process_events();
+        if (!event->continue_running)
+            break;
+        ticking->run_ticks(TickOrder::ENTITY);
+        ticking->run_ticks(TickOrder::POST_ENTITY);
+        collision->refresh_collisions();
+        ticking->run_ticks(TickOrder::PRE_RENDER);
+        renderer->render(m_platform->screen());
+        ticking->run_ticks(TickOrder::POST_RENDER);
+        std::uint64_t const elapsed_ms = clock.tick(fps_cap);
+        delta_time = static_cast<double>(elapsed_ms) * time_factor / 1000.0;
+    }
+}
+
+} // namespace vorlix

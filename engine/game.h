@@ -1,0 +1,104 @@
+#pragma once
+
+// The game object: the six systems, the frame timing and the functions to run at start.
+// There is one at a time, reached through game(); main makes it before the game runs.
+
+#include "engine/contract.h"
+#include "engine/frame_clock.h"
+#include "engine/platform.h"
+#include "engine/random.h"
+#include "engine/systems/base.h"
+
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <typeindex>
+#include <utility>
+
+namespace vorlix {
+
+class RenderingSystem;
+class WorldSystem;
+class TickingSystem;
+class EventSystem;
+class InputSystem;
+class CollisionSystem;
+
+class Game {
+public:
+    static constexpr int window_width = 1280;
+    static constexpr int window_height = 720;
+    static constexpr std::string_view window_caption = "Vorlix";
+    // The largest frame cap that VORLIX_FPS_CAP accepts.
+    static constexpr int max_fps_cap = 1000;
+
+    // Takes over the platform (already initialised) and the random source; reads
+    // VORLIX_FPS_CAP. Becomes the current game until destroyed.
+    Game(std::unique_ptr<Platform> platform, std::unique_ptr<Random> random);
+    ~Game();
+    Game(Game const&) = delete;
+    Game& operator=(Game const&) = delete;
+
+    static Game* current() { return s_current; }
+
+    RefPtr<RenderingSystem> renderer;
+    RefPtr<WorldSystem> world;
+    RefPtr<TickingSystem> ticking;
+    RefPtr<EventSystem> event;
+    RefPtr<InputSystem> input;
+    RefPtr<CollisionSystem> collision;
+
+    std::vector<Callback> on_start_funcs;
+    double delta_time = 1.0 / 60.0;
+    double time_factor = 1;
+    FrameClock clock;
+    int fps_cap = 0;
+    bool log_fps = true;
+
+    // Creates and registers the six systems in their order.
+    void initialize_game();
+    void on_start(Callback function) { on_start_funcs.push_back(std::move(function)); }
+    // Opens the window, starts the systems, runs the on-start functions and the frame
+    // loop until the close request, then stops the systems.
+    void start();
+
+    template <typename T>
+    RefPtr<T> add_system(RefPtr<T> system) {
+        register_system(typeid(*system), system);
+        return system;
+    }
+    // The registered system whose class is exactly T.
+    template <typename T>
+    T& get_system() const {
+        return static_cast<T&>(find_system(typeid(T)));
+    }
+
+    Vector2 viewport() const { return m_platform->window_size(); }
+    Platform& platform() { return *m_platform; }
+    Random& random() { return *m_random; }
+
+    // The cap named by a VORLIX_FPS_CAP text: a decimal whole number from 0 to
+    // max_fps_cap; anything else is refused.
+    static std::optional<int> parse_fps_cap(std::string_view text);
+
+private:
+    void register_system(std::type_index type, RefPtr<System> const& system);
+    System& find_system(std::type_index type) const;
+    void run_frame_loop();
+
+    static inline Game* s_current = nullptr;
+
+    std::unique_ptr<Platform> m_platform;
+    std::unique_ptr<Random> m_random;
+    std::vector<std::pair<std::type_index, RefPtr<System>>> m_systems;
+    bool m_game_started = false;
+};
+
+// The current game object.
+inline Game& game() {
+    Game* current = Game::current();
+    verify(current != nullptr, "The game object must exist.");
+    return *current;
+}
+
+} // namespace vorlix

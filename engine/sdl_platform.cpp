@@ -1,0 +1,121 @@
+#include "engine/sdl_platform.h"
+
+#include "engine/contract.h"
+
+#include <SDL.h>
+#include <string>
+
+namespace vorlix {
+
+namespace {
+MouseButton to_button(Uint8 button) {
+    switch (button) {
+    case SDL_BUTTON_LEFT:
+        return MouseButton::Left;
+    case SDL_BUTTON_MIDDLE:
+        return MouseButton::Middle;
+    case SDL_BUTTON_RIGHT:
+        return MouseButton::Right;
+    default:
+        return MouseButton::None;
+    }
+}
+} // namespace
+
+SdlPlatform::SdlPlatform() {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
+        throw FatalError(std::string("Cannot open a display (") + SDL_GetError() +
+                         "). Run the game on a desktop, or under a virtual display with xvfb-run.");
+    }
+}
+
+SdlPlatform::~SdlPlatform() {
+    m_screen.clear();
+    if (m_window)
+        SDL_DestroyWindow(m_window);
+    SDL_Quit();
+}
+
+void SdlPlatform::open_window(std::string_view caption, int width, int height) {
+    // Vertical sync for whatever renderer SDL puts behind the window surface.
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
+    std::string const title(caption);
+    m_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, 0);
+    if (!m_window)
+        throw FatalError(std::string("Cannot open the window: ") + SDL_GetError());
+    SDL_Surface* surface = SDL_GetWindowSurface(m_window);
+    if (!surface)
+        throw FatalError(std::string("Cannot get the window's drawing surface: ") + SDL_GetError());
+    m_screen = Surface::adopt(surface, false);
+}
+
+Surface& SdlPlatform::screen() {
+    verify(m_screen != nullptr, "The window must be open.");
+    return *m_screen;
+}
+
+void SdlPlatform::present(std::span<Rect const> areas) {
+    if (!m_window || areas.empty())
+        return;
+    std::vector<SDL_Rect> rects;
+    rects.reserve(areas.size());
+    for (auto const& area : areas)
+        rects.push_back({area.x, area.y, area.w, area.h});
+    SDL_UpdateWindowSurfaceRects(m_window, rects.data(), static_cast<int>(rects.size()));
+}
+
+Vector2 SdlPlatform::window_size() const {
+    if (!m_window)
+        return {};
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(m_window, &width, &height);
+    return {static_cast<double>(width), static_cast<double>(height)};
+}
+
+std::uint32_t SdlPlatform::pixel_format() const {
+    return SDL_PIXELFORMAT_ARGB8888;
+}
+
+std::uint64_t SdlPlatform::ticks_ms() {
+    return SDL_GetTicks64();
+}
+
+void SdlPlatform::delay_ms(std::uint32_t milliseconds) {
+    SDL_Delay(milliseconds);
+}
+
+std::vector<Event> SdlPlatform::fetch_events() {
+    std::vector<Event> events;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        switch (event.type) {
+        case SDL_QUIT:
+            events.push_back(Event::close_request());
+            break;
+        case SDL_KEYDOWN:
+            // Held keys repeat; the game wants one press per press.
+            if (!event.key.repeat)
+                events.push_back(Event::key_press(event.key.keysym.sym));
+            break;
+        case SDL_KEYUP:
+            events.push_back(Event::key_release(event.key.keysym.sym));
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            events.push_back(Event::mouse_press(to_button(event.button.button), event.button.x, event.button.y));
+            break;
+        case SDL_MOUSEBUTTONUP:
+            events.push_back(Event::mouse_release(to_button(event.button.button), event.button.x, event.button.y));
+            break;
+        case SDL_MOUSEMOTION:
+            events.push_back(Event::mouse_motion(event.motion.x, event.motion.y));
+            break;
+        default:
+            events.push_back(Event{});
+            break;
+        }
+    }
+    return events;
+}
+
+} // namespace vorlix
