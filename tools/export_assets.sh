@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Exports every picture from its SVG source in assets/src to the PNG the game loads.
+# Each one is rendered at exactly the size the game shows it: the game scales without
+# smoothing, so a sprite exported at its on-screen size is drawn pixel for pixel.
+#
+#   tools/export_assets.sh              export all fifteen
+#   tools/export_assets.sh fire boss    export only those
+#
+# rsvg-convert writes the same bytes for the same SVG, so re-running this on an
+# unchanged source leaves the PNGs untouched in git.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+src="$root/assets/src"
+
+if ! command -v rsvg-convert >/dev/null 2>&1; then
+    echo "export_assets: rsvg-convert not found; install it with: apt-get install librsvg2-bin" >&2
+    exit 1
+fi
+# The titles and button labels are set in DejaVu Sans Bold; with another font the
+# letters would come out a different width, so refuse rather than export them wrong.
+if command -v fc-list >/dev/null 2>&1 && ! fc-list | grep -q 'DejaVu Sans'; then
+    echo "export_assets: DejaVu Sans not found; install it with: apt-get install fonts-dejavu-core" >&2
+    exit 1
+fi
+
+# name                folder    width  height
+assets='
+fire                  sprites   90     90
+dragon                sprites   60     43
+enemy1                sprites   34     54
+classic_coin          sprites   64     64
+wizard_coin           sprites   64     64
+wizard_projectile     sprites   94     38
+boss                  sprites   128    128
+start_game_button     sprites   400    120
+restart_button        sprites   400    120
+menu_background       grounds   1280   720
+background            grounds   1280   720
+objects               grounds   1280   720
+foreground            grounds   1280   720
+game_over             grounds   1280   720
+shop_menu             ui        580    640
+'
+
+# Width and height of a PNG, read from its IHDR chunk.
+png_size() {
+    od -An -tu1 -j16 -N8 "$1" | awk '{ printf "%d %d\n", $1*16777216+$2*65536+$3*256+$4, $5*16777216+$6*65536+$7*256+$8 }'
+}
+
+wanted=("$@")
+done_count=0
+while read -r name dir w h; do
+    [ -n "$name" ] || continue
+    if [ ${#wanted[@]} -gt 0 ]; then
+        match=0
+        for n in "${wanted[@]}"; do [ "$n" = "$name" ] && match=1; done
+        [ $match -eq 1 ] || continue
+    fi
+    in="$src/$name.svg"
+    out="$root/assets/$dir/$name.png"
+    [ -f "$in" ] || { echo "export_assets: missing source $in" >&2; exit 1; }
+    mkdir -p "$(dirname "$out")"
+    rsvg-convert --width "$w" --height "$h" --format png --output "$out.tmp" "$in"
+    got="$(png_size "$out.tmp")"
+    if [ "$got" != "$w $h" ]; then
+        rm -f "$out.tmp"
+        echo "export_assets: $name came out $got instead of $w $h" >&2
+        exit 1
+    fi
+    mv "$out.tmp" "$out"
+    printf '%-20s -> assets/%s/%s.png (%sx%s)\n' "$name" "$dir" "$name" "$w" "$h"
+    done_count=$((done_count + 1))
+done <<< "$assets"
+
+if [ ${#wanted[@]} -gt 0 ] && [ "$done_count" -ne ${#wanted[@]} ]; then
+    echo "export_assets: some of the names asked for are unknown: ${wanted[*]}" >&2
+    exit 1
+fi
