@@ -44,7 +44,9 @@ struct Event {
     static Event mouse_release(MouseButton button, int x, int y) {
         return {EventType::MouseButtonRelease, SDLK_UNKNOWN, button, x, y};
     }
-    static Event mouse_motion(int x, int y) { return {EventType::MouseMotion, SDLK_UNKNOWN, MouseButton::None, x, y}; }
+    static Event mouse_motion(int x, int y) {
+        return {EventType::MouseMotion, SDLK_UNKNOWN, MouseButton::None, x, y};
+    }
 };
 
 } // namespace vorlix

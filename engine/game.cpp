@@ -20,10 +20,11 @@ int fps_cap_from_environment() {
         return 0;
     if (auto cap = Game::parse_fps_cap(text))
         return *cap;
-    std::fprintf(stderr,
-                 "Vorlix: ignoring VORLIX_FPS_CAP=\"%s\": expected a whole number of frames per second from 0 to %d; "
-                 "running without a frame cap.\n",
-                 text, Game::max_fps_cap);
+    std::fprintf(
+        stderr,
+        "Vorlix: ignoring VORLIX_FPS_CAP=\"%s\": expected a whole number of frames per second from 0 to %d; "
+        "running without a frame cap.\n",
+        text, Game::max_fps_cap);
     return 0;
 }
 } // namespace
@@ -53,7 +54,8 @@ std::optional<int> Game::parse_fps_cap(std::string_view text) {
         return std::nullopt;
     int value = 0;
     auto const [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size() || text.front() == '-' || value > max_fps_cap)
+    if (error != std::errc{} || end != text.data() + text.size() || text.front() == '-' ||
+        value > max_fps_cap)
         return std::nullopt;
     return value;
 }

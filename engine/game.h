@@ -62,16 +62,12 @@ public:
     // loop until the close request, then stops the systems.
     void start();
 
-    template <typename T>
-    RefPtr<T> add_system(RefPtr<T> system) {
+    template <typename T> RefPtr<T> add_system(RefPtr<T> system) {
         register_system(typeid(*system), system);
         return system;
     }
     // The registered system whose class is exactly T.
-    template <typename T>
-    T& get_system() const {
-        return static_cast<T&>(find_system(typeid(T)));
-    }
+    template <typename T> T& get_system() const { return static_cast<T&>(find_system(typeid(T))); }
 
     Vector2 viewport() const { return m_platform->window_size(); }
     Platform& platform() { return *m_platform; }

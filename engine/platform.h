@@ -25,7 +25,9 @@ public:
 
     bool is_key_down(Key key) const { return m_keys_down.contains(key); }
     bool is_button_down(MouseButton button) const;
-    Vector2 mouse_position() const { return {static_cast<double>(m_mouse_x), static_cast<double>(m_mouse_y)}; }
+    Vector2 mouse_position() const {
+        return {static_cast<double>(m_mouse_x), static_cast<double>(m_mouse_y)};
+    }
 
 private:
     std::unordered_set<Key> m_keys_down;

@@ -24,8 +24,8 @@ int ScriptedRandom::randint(int low, int high) {
     int const value = m_draws.front();
     m_draws.pop_front();
     if (value < low || value > high)
-        contract_failure("The scripted draw " + std::to_string(value) + " lies outside " + std::to_string(low) +
-                         ".." + std::to_string(high) + ".");
+        contract_failure("The scripted draw " + std::to_string(value) + " lies outside " +
+                         std::to_string(low) + ".." + std::to_string(high) + ".");
     return value;
 }
 

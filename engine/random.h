@@ -19,8 +19,7 @@ public:
     virtual int randint(int low, int high) = 0;
 
     // A uniform shuffle (Fisher-Yates over randint).
-    template <typename T>
-    void shuffle(std::vector<T>& items) {
+    template <typename T> void shuffle(std::vector<T>& items) {
         for (std::size_t i = items.size(); i > 1; --i) {
             auto const j = static_cast<std::size_t>(randint(0, static_cast<int>(i - 1)));
             std::swap(items[i - 1], items[j]);

@@ -31,8 +31,7 @@ private:
 
 struct AdoptTag {};
 
-template <typename T>
-class RefPtr {
+template <typename T> class RefPtr {
 public:
     RefPtr() = default;
     RefPtr(std::nullptr_t) {}
@@ -45,11 +44,11 @@ public:
     RefPtr(RefPtr const& other) : RefPtr(other.m_ptr) {}
     RefPtr(RefPtr&& other) noexcept : m_ptr(std::exchange(other.m_ptr, nullptr)) {}
     template <typename U>
-        requires std::is_convertible_v<U*, T*>
-    RefPtr(RefPtr<U> const& other) : RefPtr(static_cast<T*>(other.ptr())) {}
+    requires std::is_convertible_v<U*, T*> RefPtr(RefPtr<U> const& other)
+        : RefPtr(static_cast<T*>(other.ptr())) {}
     template <typename U>
-        requires std::is_convertible_v<U*, T*>
-    RefPtr(RefPtr<U>&& other) noexcept : m_ptr(other.leak_ref()) {}
+    requires std::is_convertible_v<U*, T*> RefPtr(RefPtr<U>&& other)
+    noexcept : m_ptr(other.leak_ref()) {}
     ~RefPtr() { clear(); }
 
     RefPtr& operator=(RefPtr other) noexcept {
@@ -76,13 +75,11 @@ private:
     T* m_ptr = nullptr;
 };
 
-template <typename T, typename... Args>
-RefPtr<T> make(Args&&... args) {
+template <typename T, typename... Args> RefPtr<T> make(Args&&... args) {
     return RefPtr<T>(new T(std::forward<Args>(args)...), AdoptTag{});
 }
 
-template <typename T, typename U>
-RefPtr<T> dynamic_ref_cast(RefPtr<U> const& ref) {
+template <typename T, typename U> RefPtr<T> dynamic_ref_cast(RefPtr<U> const& ref) {
     return RefPtr<T>(dynamic_cast<T*>(ref.ptr()));
 }
 
@@ -115,8 +112,7 @@ private:
     mutable RefPtr<WeakLink> m_link;
 };
 
-template <typename T>
-class WeakPtr {
+template <typename T> class WeakPtr {
 public:
     WeakPtr() = default;
     WeakPtr(std::nullptr_t) {}
@@ -128,8 +124,8 @@ public:
     }
     WeakPtr(T& object) : WeakPtr(&object) {}
     template <typename U>
-        requires std::is_convertible_v<U*, T*>
-    WeakPtr(WeakPtr<U> const& other) : WeakPtr(static_cast<T*>(other.ptr())) {}
+    requires std::is_convertible_v<U*, T*> WeakPtr(WeakPtr<U> const& other)
+        : WeakPtr(static_cast<T*>(other.ptr())) {}
 
     // Null once the object has been freed.
     T* ptr() const { return m_link && m_link->is_alive() ? m_ptr : nullptr; }
@@ -148,7 +144,6 @@ private:
 
 } // namespace vorlix
 
-template <typename T>
-struct std::hash<vorlix::RefPtr<T>> {
+template <typename T> struct std::hash<vorlix::RefPtr<T>> {
     std::size_t operator()(vorlix::RefPtr<T> const& ref) const { return std::hash<T*>()(ref.ptr()); }
 };

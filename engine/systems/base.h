@@ -46,8 +46,7 @@ private:
 // The classes an object counts as: its own, every base class and every mix-in.
 using ClassList = std::vector<std::type_index>;
 
-template <typename Self, typename... Bases>
-ClassList make_class_list() {
+template <typename Self, typename... Bases> ClassList make_class_list() {
     ClassList list{std::type_index(typeid(Self))};
     auto add = [&list](ClassList const& more) {
         for (auto const& type : more) {
@@ -61,16 +60,20 @@ ClassList make_class_list() {
 
 // Gives a class its type name and its class list. Bases lists the direct bases that
 // take part (those declared with this macro, or mix-ins with static_classes()).
-#define VORLIX_OBJECT(Name, ...)                                                                 \
-public:                                                                                          \
-    static constexpr std::string_view class_name = #Name;                                        \
-    std::string_view type_name() const override { return class_name; }                          \
-    static ::vorlix::ClassList const& static_classes() {                                         \
-        static ::vorlix::ClassList const list = ::vorlix::make_class_list<Name, __VA_ARGS__>();  \
-        return list;                                                                             \
-    }                                                                                            \
-    ::vorlix::ClassList const& classes() const override { return static_classes(); }            \
-                                                                                                 \
+#define VORLIX_OBJECT(Name, ...)                                                                             \
+public:                                                                                                      \
+    static constexpr std::string_view class_name = #Name;                                                    \
+    std::string_view type_name() const override {                                                            \
+        return class_name;                                                                                   \
+    }                                                                                                        \
+    static ::vorlix::ClassList const& static_classes() {                                                     \
+        static ::vorlix::ClassList const list = ::vorlix::make_class_list<Name, __VA_ARGS__>();              \
+        return list;                                                                                         \
+    }                                                                                                        \
+    ::vorlix::ClassList const& classes() const override {                                                    \
+        return static_classes();                                                                             \
+    }                                                                                                        \
+                                                                                                             \
 private:
 
 class Component;
@@ -94,8 +97,7 @@ public:
     std::vector<RefPtr<Component>> const& components() const { return m_components; }
 
     // The first component that is a T, also among those destroyed with this owner.
-    template <typename T>
-    RefPtr<T> get_component() const {
+    template <typename T> RefPtr<T> get_component() const {
         for (auto const& component : m_components) {
             if (auto* match = dynamic_cast<T*>(component.ptr()))
                 return RefPtr<T>(match);
@@ -103,8 +105,7 @@ public:
         return nullptr;
     }
 
-    template <typename T>
-    RefPtr<T> attach_component(RefPtr<T> component) {
+    template <typename T> RefPtr<T> attach_component(RefPtr<T> component) {
         attach(*component);
         return component;
     }

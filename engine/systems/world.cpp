@@ -32,7 +32,8 @@ void Entity::destroy() {
 
 void Entity::notify_spawned() {
     game()
-        .ticking->add_tick_function(
+        .ticking
+        ->add_tick_function(
             [weak = WeakPtr<Entity>(this)] {
                 if (auto entity = weak.strong_ref())
                     entity->run_tick();
@@ -76,7 +77,8 @@ void EntityCompatibleComponent::report_attachment(HasLifetime& target) {
 
 void EntityComponent::report_attachment(HasLifetime& target) {
     if (!dynamic_cast<Entity*>(&target))
-        contract_failure("Can't attach a component of type " + full_type_name(typeid(*this)) + " to a non-entity.");
+        contract_failure("Can't attach a component of type " + full_type_name(typeid(*this)) +
+                         " to a non-entity.");
     EntityCompatibleComponent::report_attachment(target);
 }
 

@@ -6,6 +6,8 @@
 #include "engine/systems/base.h"
 #include "engine/vector2.h"
 
+#include <type_traits>
+
 namespace vorlix {
 
 class VorlixSprite;
@@ -77,6 +79,11 @@ protected:
     EntityComponent() = default;
 };
 
+// What a lookup by T gives: a reference to T, or to the entity itself when T is a mix-in
+// that cannot be held on its own.
+template <typename T>
+using EntityRef = std::conditional_t<std::is_base_of_v<RefCounted, T>, RefPtr<T>, RefPtr<Entity>>;
+
 class WorldSystem final : public System {
     VORLIX_OBJECT(WorldSystem, System)
 public:
@@ -84,8 +91,7 @@ public:
     std::vector<RefPtr<Entity>> entities;
 
     // The entity, or null when it was already spawned.
-    template <typename T>
-    RefPtr<T> spawn_entity(RefPtr<T> entity) {
+    template <typename T> RefPtr<T> spawn_entity(RefPtr<T> entity) {
         return spawn(*entity) ? entity : nullptr;
     }
     void destroy_entity(Entity& entity);
@@ -93,28 +99,33 @@ public:
     // A new list of all spawned entities, in spawn order.
     std::vector<RefPtr<Entity>> get_entities() const { return entities; }
     // A new list of the entities filed under T, in spawn order.
-    template <typename T>
-    std::vector<RefPtr<T>> get_entities() const {
-        std::vector<RefPtr<T>> result;
+    template <typename T> std::vector<EntityRef<T>> get_entities() const {
+        std::vector<EntityRef<T>> result;
         if (auto const* filed = filed_under(typeid(T))) {
             result.reserve(filed->size());
             for (auto const& entity : *filed)
-                result.emplace_back(dynamic_cast<T*>(entity.ptr()));
+                result.push_back(as<T>(entity));
         }
         return result;
     }
     // The only entity filed under T, or null; two or more break the contract.
-    template <typename T>
-    RefPtr<T> get_single_entity() const {
+    template <typename T> EntityRef<T> get_single_entity() const {
         auto const* filed = filed_under(typeid(T));
         if (!filed || filed->empty())
             return nullptr;
         if (filed->size() > 1)
             too_many_entities();
-        return RefPtr<T>(dynamic_cast<T*>(filed->front().ptr()));
+        return as<T>(filed->front());
     }
 
 private:
+    template <typename T> static EntityRef<T> as(RefPtr<Entity> const& entity) {
+        if constexpr (std::is_base_of_v<RefCounted, T>)
+            return EntityRef<T>(dynamic_cast<T*>(entity.ptr()));
+        else
+            return entity;
+    }
+
     bool spawn(Entity& entity);
     std::vector<RefPtr<Entity>> const* filed_under(std::type_index type) const;
     [[noreturn]] static void too_many_entities();

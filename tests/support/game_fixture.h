@@ -52,14 +52,14 @@ private:
 } // namespace vorlix::testing
 
 // Checks that a statement stops the program with exactly this message.
-#define EXPECT_CONTRACT_FAILURE(statement, message)                                                             \
-    EXPECT_THROW(                                                                                                \
-        {                                                                                                        \
-            try {                                                                                                \
-                statement;                                                                                       \
-            } catch (::vorlix::ContractViolation const& violation) {                                             \
-                EXPECT_STREQ(violation.what(), message);                                                         \
-                throw;                                                                                           \
-            }                                                                                                    \
-        },                                                                                                       \
+#define EXPECT_CONTRACT_FAILURE(statement, message)                                                          \
+    EXPECT_THROW(                                                                                            \
+        {                                                                                                    \
+            try {                                                                                            \
+                statement;                                                                                   \
+            } catch (::vorlix::ContractViolation const& violation) {                                         \
+                EXPECT_STREQ(violation.what(), message);                                                     \
+                throw;                                                                                       \
+            }                                                                                                \
+        },                                                                                                   \
         ::vorlix::ContractViolation)

@@ -1,0 +1,203 @@
+#include "support/game_fixture.h"
+#include "support/probes.h"
+
+#include <cstdlib>
+
+namespace vorlix {
+namespace {
+
+using testing::GameFixture;
+using testing::ProbeSystem;
+
+class GameTest : public GameFixture {
+protected:
+    // Records every ENTITY pass's delta time.
+    std::vector<double>& record_delta_times() {
+        the_game().ticking->add_tick_function([this] { deltas.push_back(the_game().delta_time); },
+                                              TickOrder::ENTITY);
+        return deltas;
+    }
+    std::vector<double> deltas;
+};
+
+std::vector<std::string> const start_lines{
+    "System RenderingSystem started", "System WorldSystem started", "System TickingSystem started",
+    "System EventSystem started",     "System InputSystem started", "System CollisionSystem started",
+};
+
+std::vector<std::string> const stop_lines{
+    "System RenderingSystem stopped", "Destroying <System RenderingSystem>",
+    "System WorldSystem stopped",     "Destroying <System WorldSystem>",
+    "System TickingSystem stopped",   "Destroying <System TickingSystem>",
+    "System EventSystem stopped",     "Destroying <System EventSystem>",
+    "System InputSystem stopped",     "Destroying <System InputSystem>",
+    "System CollisionSystem stopped", "Destroying <System CollisionSystem>",
+};
+
+TEST_F(GameTest, a_run_starts_the_systems_runs_on_start_functions_and_stops_at_the_close_request) {
+    EXPECT_EQ(the_game().viewport(), Vector2(0, 0));
+    the_game().on_start([&] {
+        log_line("on start");
+        EXPECT_EQ(the_game().viewport(), Vector2(1280, 720));
+        // Registered while the step runs: called in it, after the others.
+        the_game().on_start([] { log_line("late on start"); });
+    });
+    the_game().ticking->add_tick_function([] { log_line("tick"); }, TickOrder::ENTITY);
+    // The close request arrives in the middle of frame 2's events: nothing of frame 2 ticks.
+    platform().queue_event(2, Event::key_press(SDLK_UP));
+    platform().queue_event(2, Event::close_request());
+
+    the_game().start();
+
+    std::vector<std::string> expected = start_lines;
+    expected.insert(expected.end(), {"on start", "late on start", "tick", "tick"});
+    expected.insert(expected.end(), stop_lines.begin(), stop_lines.end());
+    EXPECT_EQ(log(), expected);
+    EXPECT_EQ(platform().caption(), "Vorlix");
+    EXPECT_EQ(platform().frames_started(), 3);
+    EXPECT_FALSE(the_game().world->is_alive());
+}
+
+TEST_F(GameTest, the_phases_of_a_frame_run_in_their_order) {
+    std::vector<std::string> order;
+    auto& ticking = *the_game().ticking;
+    ticking.add_tick_function([&] { order.push_back("post render"); }, TickOrder::POST_RENDER);
+    ticking.add_tick_function([&] { order.push_back("pre render"); }, TickOrder::PRE_RENDER);
+    ticking.add_tick_function([&] { order.push_back("post entity"); }, TickOrder::POST_ENTITY);
+    ticking.add_tick_function(
+        [&] {
+            order.push_back("entity");
+            the_game().renderer->queue_rendering_action([&] { order.push_back("render"); });
+        },
+        TickOrder::ENTITY);
+    run_frames(1);
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"entity", "post entity", "pre render", "render", "post render"}));
+}
+
+TEST_F(GameTest, delta_time_comes_from_whole_milliseconds_times_the_time_factor) {
+    auto& deltas = record_delta_times();
+    platform().set_frame_ms(0, 20);
+    platform().set_frame_ms(1, 35);
+    platform().set_frame_ms(2, 10);
+    platform().set_frame_ms(3, 10);
+    // Paused during frame 2: from frame 3 on, time stands still while ticks go on.
+    the_game().ticking->add_tick_function(
+        [&] {
+            if (deltas.size() == 3)
+                the_game().time_factor = 0;
+        },
+        TickOrder::POST_ENTITY);
+    run_frames(5);
+    ASSERT_EQ(deltas.size(), 5u);
+    EXPECT_EQ(deltas[0], 0.016666666666666666);
+    EXPECT_EQ(deltas[1], 0.02);
+    EXPECT_EQ(deltas[2], 0.035);
+    EXPECT_EQ(deltas[3], 0.0);
+    EXPECT_EQ(deltas[4], 0.0);
+}
+
+TEST_F(GameTest, the_frame_cap_waits_so_that_at_most_cap_frames_run_per_second) {
+    auto& deltas = record_delta_times();
+    the_game().fps_cap = 30;
+    platform().set_default_frame_ms(5);
+    run_frames(61);
+    // Each measured frame includes its wait; 30 frames take at least a second.
+    double total = 0;
+    for (std::size_t i = 1; i <= 30; ++i) {
+        EXPECT_GE(deltas[i], 0.033);
+        EXPECT_LE(deltas[i], 0.034);
+        total += deltas[i];
+    }
+    EXPECT_GE(total, 1.0);
+    EXPECT_LT(total, 1.01);
+}
+
+TEST_F(GameTest, without_a_cap_the_loop_never_waits) {
+    platform().set_default_frame_ms(3);
+    run_frames(10);
+    EXPECT_EQ(platform().total_delay_ms(), 0u);
+}
+
+TEST_F(GameTest, add_system_after_the_start_starts_at_once_and_stops_last) {
+    the_game().on_start([&] { the_game().add_system(make<ProbeSystem>()); });
+    run_frames(1);
+    auto const started = std::find(log().begin(), log().end(), "System ProbeSystem started");
+    EXPECT_EQ(started - log().begin(), 6);
+    EXPECT_EQ(log()[log().size() - 2], "System ProbeSystem stopped");
+}
+
+TEST_F(GameTest, add_system_of_a_registered_class_replaces_it_in_its_place) {
+    auto first = the_game().add_system(make<ProbeSystem>());
+    auto second = the_game().add_system(make<ProbeSystem>());
+    EXPECT_EQ(&the_game().get_system<ProbeSystem>(), second.ptr());
+    run_frames(0);
+    EXPECT_TRUE(first->is_alive());
+    EXPECT_FALSE(second->is_alive());
+    EXPECT_EQ(std::count(log().begin(), log().end(), "System ProbeSystem started"), 1);
+}
+
+TEST_F(GameTest, get_system_finds_the_exact_class) {
+    EXPECT_EQ(&the_game().get_system<WorldSystem>(), the_game().world.ptr());
+    EXPECT_EQ(&the_game().get_system<CollisionSystem>(), the_game().collision.ptr());
+    EXPECT_CONTRACT_FAILURE(the_game().get_system<System>(), "Cannot find system of type vorlix::System.");
+}
+
+TEST(GameFpsCapTest, parsing_accepts_only_decimal_whole_numbers_in_range) {
+    struct Case {
+        char const* text;
+        std::optional<int> expected;
+    };
+    std::vector<Case> const cases{
+        {"0", 0},
+        {"30", 30},
+        {"1000", 1000},
+        {"007", 7},
+        {"", std::nullopt},
+        {"-5", std::nullopt},
+        {"1001", std::nullopt},
+        {"abc", std::nullopt},
+        {"30fps", std::nullopt},
+        {" 30", std::nullopt},
+        {"3.5", std::nullopt},
+        {"+30", std::nullopt},
+        {"99999999999999999999", std::nullopt},
+    };
+    for (auto const& test : cases) {
+        SCOPED_TRACE(test.text);
+        EXPECT_EQ(Game::parse_fps_cap(test.text), test.expected);
+    }
+}
+
+TEST(GameFpsCapTest, the_environment_sets_the_cap_and_a_bad_value_is_reported_and_ignored) {
+    struct Case {
+        char const* value;
+        int expected;
+        bool reported;
+    };
+    std::vector<Case> const cases{{nullptr, 0, false}, {"45", 45, false}, {"fast", 0, true}, {"-1", 0, true}};
+    for (auto const& test : cases) {
+        SCOPED_TRACE(test.value ? test.value : "unset");
+        if (test.value)
+            setenv("VORLIX_FPS_CAP", test.value, 1);
+        else
+            unsetenv("VORLIX_FPS_CAP");
+        ::testing::internal::CaptureStderr();
+        int cap = -1;
+        {
+            Game game(std::make_unique<ScriptedPlatform>(), std::make_unique<ScriptedRandom>());
+            cap = game.fps_cap;
+        }
+        std::string const error = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(cap, test.expected);
+        EXPECT_EQ(!error.empty(), test.reported);
+        if (test.reported) {
+            EXPECT_NE(error.find("VORLIX_FPS_CAP"), std::string::npos);
+            EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1);
+        }
+    }
+    unsetenv("VORLIX_FPS_CAP");
+}
+
+} // namespace
+} // namespace vorlix

@@ -1,0 +1,63 @@
+#include "engine/contract.h"
+#include "engine/random.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <numeric>
+
+namespace vorlix {
+namespace {
+
+TEST(RandomTest, system_draws_stay_in_range_and_cover_it) {
+    SystemRandom random;
+    std::vector<int> seen(6, 0);
+    for (int i = 0; i < 600; ++i) {
+        int const value = random.randint(3, 8);
+        ASSERT_GE(value, 3);
+        ASSERT_LE(value, 8);
+        ++seen[value - 3];
+    }
+    EXPECT_TRUE(std::all_of(seen.begin(), seen.end(), [](int count) { return count > 0; }));
+}
+
+TEST(RandomTest, two_system_generators_differ) {
+    SystemRandom a;
+    SystemRandom b;
+    std::vector<int> draws_a(16);
+    std::vector<int> draws_b(16);
+    for (int i = 0; i < 16; ++i) {
+        draws_a[i] = a.randint(0, 1'000'000);
+        draws_b[i] = b.randint(0, 1'000'000);
+    }
+    EXPECT_NE(draws_a, draws_b);
+}
+
+TEST(RandomTest, scripted_draws_come_in_order_and_drive_the_shuffle) {
+    ScriptedRandom random;
+    random.queue({2, 0});
+    std::vector<char> items{'a', 'b', 'c'};
+    // Fisher-Yates from the back: swap(2, 2), then swap(1, 0).
+    random.shuffle(items);
+    EXPECT_EQ(items, (std::vector<char>{'b', 'a', 'c'}));
+    EXPECT_EQ(random.pending(), 0u);
+}
+
+TEST(RandomTest, scripted_draws_outside_their_range_or_missing_are_errors) {
+    ScriptedRandom random;
+    EXPECT_THROW(random.randint(0, 3), ContractViolation);
+    random.queue(9);
+    EXPECT_THROW(random.randint(0, 3), ContractViolation);
+}
+
+TEST(RandomTest, a_shuffle_keeps_every_item) {
+    SystemRandom random;
+    std::vector<int> items(50);
+    std::iota(items.begin(), items.end(), 0);
+    auto shuffled = items;
+    random.shuffle(shuffled);
+    std::sort(shuffled.begin(), shuffled.end());
+    EXPECT_EQ(shuffled, items);
+}
+
+} // namespace
+} // namespace vorlix

@@ -1,0 +1,71 @@
+#include "engine/sdl_platform.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+namespace vorlix {
+namespace {
+
+void push(SDL_Event event) {
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+
+SDL_Event key(Uint32 type, SDL_Keycode code, Uint8 repeat = 0) {
+    SDL_Event event{};
+    event.type = type;
+    event.key.keysym.sym = code;
+    event.key.repeat = repeat;
+    return event;
+}
+
+SDL_Event button(Uint32 type, Uint8 which, int x, int y) {
+    SDL_Event event{};
+    event.type = type;
+    event.button.button = which;
+    event.button.x = x;
+    event.button.y = y;
+    return event;
+}
+
+// The real platform under SDL's dummy video driver: the window and the event mapping.
+TEST(SdlPlatformTest, opens_the_window_and_maps_sdl_events_to_engine_events) {
+    SdlPlatform platform;
+    EXPECT_EQ(platform.window_size(), Vector2(0, 0));
+    platform.open_window("Vorlix", 1280, 720);
+    EXPECT_EQ(platform.window_size(), Vector2(1280, 720));
+    EXPECT_EQ(platform.screen().width(), 1280);
+    platform.take_events(); // whatever the window's opening queued
+
+    push(key(SDL_KEYDOWN, SDLK_UP));
+    push(key(SDL_KEYDOWN, SDLK_UP, 1)); // a held key's repeat is not a new press
+    push(button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 12, 34));
+    push(key(SDL_KEYUP, SDLK_DOWN));
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    push(quit);
+
+    auto const events = platform.take_events();
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(events[0].type, EventType::KeyPress);
+    EXPECT_EQ(events[0].key, SDLK_UP);
+    EXPECT_EQ(events[1].type, EventType::MouseButtonPress);
+    EXPECT_EQ(events[1].button, MouseButton::Left);
+    EXPECT_EQ(events[1].x, 12);
+    EXPECT_EQ(events[2].type, EventType::KeyRelease);
+    EXPECT_EQ(events[3].type, EventType::CloseRequest);
+
+    EXPECT_TRUE(platform.input().is_key_down(SDLK_UP));
+    EXPECT_TRUE(platform.input().is_button_down(MouseButton::Left));
+    EXPECT_EQ(platform.input().mouse_position(), Vector2(12, 34));
+    EXPECT_TRUE(platform.take_events().empty());
+}
+
+TEST(SdlPlatformTest, the_clock_moves_forward_across_a_delay) {
+    SdlPlatform platform;
+    auto const before = platform.ticks_ms();
+    platform.delay_ms(5);
+    EXPECT_GE(platform.ticks_ms(), before + 5);
+}
+
+} // namespace
+} // namespace vorlix
