@@ -8,7 +8,7 @@ packages=(
     libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev
     libfontconfig-dev fontconfig fonts-dejavu-core
     googletest libgtest-dev libbenchmark-dev
-    xvfb xauth
+    xvfb xauth python3-xlib
 )
 
 missing=()

@@ -1,0 +1,49 @@
+#!/usr/bin/python3
+# Waits for the window named in argv[1] on $DISPLAY, prints its size, and sends it
+# WM_DELETE_WINDOW, as a window manager's close button does.
+import sys
+import time
+
+from Xlib import X, display, protocol
+
+
+def find(window, name):
+    try:
+        if window.get_wm_name() == name:
+            return window
+    except Exception:
+        pass
+    for child in window.query_tree().children:
+        found = find(child, name)
+        if found:
+            return found
+    return None
+
+
+def main():
+    name = sys.argv[1]
+    connection = display.Display()
+    root = connection.screen().root
+    deadline = time.monotonic() + 30
+    window = None
+    while window is None:
+        window = find(root, name)
+        if window is None:
+            if time.monotonic() > deadline:
+                print(f"no window named {name!r} appeared", file=sys.stderr)
+                return 1
+            time.sleep(0.1)
+    geometry = window.get_geometry()
+    print(f"window {name} {geometry.width}x{geometry.height}")
+    # Let the game run a few frames before asking it to close.
+    time.sleep(1)
+    protocols = connection.intern_atom("WM_PROTOCOLS")
+    delete = connection.intern_atom("WM_DELETE_WINDOW")
+    event = protocol.event.ClientMessage(
+        window=window, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+    window.send_event(event, event_mask=X.NoEventMask)
+    connection.flush()
+    return 0
+
+
+sys.exit(main())
