@@ -4,10 +4,58 @@
 
 #include <SDL.h>
 #include <string>
+#include <string_view>
 
 namespace vorlix {
 
 namespace {
+// OpenGL drivers that draw on the processor rather than a GPU.
+bool is_software_renderer(std::string_view name) {
+    for (std::string_view software : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer", "SWR",
+                                      "lavapipe", "GDI Generic", "Microsoft Basic Render"}) {
+        if (name.find(software) != std::string_view::npos)
+            return true;
+    }
+    return false;
+}
+
+// Whether OpenGL draws on a GPU here, asked of a context on a small hidden window.
+bool has_hardware_opengl() {
+    SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!probe)
+        return false;
+    bool hardware = false;
+    if (SDL_GLContext context = SDL_GL_CreateContext(probe)) {
+        constexpr unsigned gl_renderer = 0x1F01;
+        using GetString = unsigned char const* (*)(unsigned);
+        auto const get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+        auto const* name = get_string ? reinterpret_cast<char const*>(get_string(gl_renderer)) : nullptr;
+        hardware = name && !is_software_renderer(name);
+        SDL_GL_DeleteContext(context);
+    }
+    SDL_DestroyWindow(probe);
+    return hardware;
+}
+
+// How the window's drawing surface reaches the screen. SDL's default on X11 puts an
+// OpenGL texture behind it: with a GPU that gives vertical sync, but with a software
+// OpenGL driver (llvmpipe: no GPU, or Xvfb) showing a frame costs 4 ms, or a whole 16 ms
+// with vertical sync, against 0.14 ms through X shared memory. So the texture is kept
+// only for a GPU; otherwise the frame cap alone paces the loop.
+void choose_present_path() {
+    // Vertical sync for whatever renderer SDL puts behind the window surface.
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
+    // Someone who set SDL_FRAMEBUFFER_ACCELERATION knows better.
+    if (SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION))
+        return;
+    // Only X11 has a window surface of its own to fall back on.
+    char const* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::string_view(driver) != "x11")
+        return;
+    if (!has_hardware_opengl())
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+}
+
 MouseButton to_button(Uint8 button) {
     switch (button) {
     case SDL_BUTTON_LEFT:
@@ -37,10 +85,10 @@ SdlPlatform::~SdlPlatform() {
 }
 
 void SdlPlatform::open_window(std::string_view caption, int width, int height) {
-    // Vertical sync for whatever renderer SDL puts behind the window surface.
-    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
+    choose_present_path();
     std::string const title(caption);
-    m_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, 0);
+    m_window =
+        SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, 0);
     if (!m_window)
         throw FatalError(std::string("Cannot open the window: ") + SDL_GetError());
     SDL_Surface* surface = SDL_GetWindowSurface(m_window);
@@ -102,10 +150,12 @@ std::vector<Event> SdlPlatform::fetch_events() {
             events.push_back(Event::key_release(event.key.keysym.sym));
             break;
         case SDL_MOUSEBUTTONDOWN:
-            events.push_back(Event::mouse_press(to_button(event.button.button), event.button.x, event.button.y));
+            events.push_back(
+                Event::mouse_press(to_button(event.button.button), event.button.x, event.button.y));
             break;
         case SDL_MOUSEBUTTONUP:
-            events.push_back(Event::mouse_release(to_button(event.button.button), event.button.x, event.button.y));
+            events.push_back(
+                Event::mouse_release(to_button(event.button.button), event.button.x, event.button.y));
             break;
         case SDL_MOUSEMOTION:
             events.push_back(Event::mouse_motion(event.motion.x, event.motion.y));

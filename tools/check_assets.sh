@@ -82,6 +82,10 @@ def luma_spread(rows, ctype, box):
 #   kind 'sprite'  must be RGBA with a transparent border somewhere
 #   kind 'layer'   RGBA overlay that must stay mostly empty
 FIRE_COLUMN = (1024, 100, 1114, 600)
+# The shop's white text rows (offer, offer, enemy count), as wide as its longest offer
+# line in the game's font (604 px, centred on the 720 px panel) plus 25 px on each side:
+# the frame must stay outside them.
+SHOP_TEXT_ROWS = [(360 - 302 - 25, y, 360 + 302 + 25, y + 20) for y in (80, 300, 510)]
 expected = [
     ('sprites/fire.png', 90, 90, 'sprite', {}),
     ('sprites/dragon.png', 60, 43, 'sprite', {}),
@@ -98,7 +102,8 @@ expected = [
     ('grounds/foreground.png', 1280, 720, 'layer', {'clear': [FIRE_COLUMN]}),
     ('grounds/game_over.png', 1280, 720, 'opaque', {'calm': [(440, 440, 840, 560), (440, 645, 840, 695)],
                                                      'dark': [(440, 645, 840, 695)]}),
-    ('ui/shop_menu.png', 580, 640, 'sprite', {'dark': [(40, 90, 540, 600)]}),
+    ('ui/shop_menu.png', 720, 640, 'sprite', {'dark': [(40, 90, 680, 600)],
+                                              'calm': SHOP_TEXT_ROWS}),
 ]
 
 failures = 0

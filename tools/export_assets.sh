@@ -40,7 +40,7 @@ background            grounds   1280   720
 objects               grounds   1280   720
 foreground            grounds   1280   720
 game_over             grounds   1280   720
-shop_menu             ui        580    640
+shop_menu             ui        720    640
 '
 
 # Width and height of a PNG, read from its IHDR chunk.

@@ -48,7 +48,7 @@ using ClassList = std::vector<std::type_index>;
 
 template <typename Self, typename... Bases> ClassList make_class_list() {
     ClassList list{std::type_index(typeid(Self))};
-    auto add = [&list](ClassList const& more) {
+    [[maybe_unused]] auto add = [&list](ClassList const& more) {
         for (auto const& type : more) {
             if (std::find(list.begin(), list.end(), type) == list.end())
                 list.push_back(type);

@@ -42,7 +42,9 @@ private:
     std::vector<LayeredGroup*> m_groups;
 };
 
-// Members in draw order: ascending layer, then order of coming into the layer.
+// Members in draw order: ascending layer, then order of coming into the layer. The group
+// remembers where it last drew each member, so that what a member leaves behind on the
+// window can be painted over.
 class LayeredGroup {
 public:
     virtual ~LayeredGroup();
@@ -56,11 +58,27 @@ public:
     std::vector<RefPtr<Sprite>> const& sprites() const { return m_sprites; }
 
 protected:
-    // Told when a member leaves, with the area where it was last drawn.
-    virtual void member_removed(Sprite& sprite);
+    // What a member put on the window when last drawn; an empty area when never drawn.
+    struct Drawn {
+        Rect area;
+        RefPtr<Surface> image;
+    };
+
+    // Told after a member joined.
     virtual void member_added(Sprite& sprite);
+    // Told after a member left, with what it last drew.
+    virtual void member_removed(Sprite& sprite, Drawn const& drawn);
+    // Told after a member changed its place in the draw order, with what it last drew.
+    virtual void member_reordered(Sprite& sprite, Drawn const& drawn);
+
+    std::size_t index_of(Sprite const& sprite) const;
 
     std::vector<RefPtr<Sprite>> m_sprites;
+    // Parallel to m_sprites.
+    std::vector<Drawn> m_drawn;
+
+private:
+    std::size_t insertion_index(int layer) const;
 };
 
 // The frame-rate overlay: a plain sprite at the window's top-left corner.
@@ -71,6 +89,10 @@ public:
     static RefPtr<Surface> const& empty();
     // Shows the measured frame rate while game().log_fps is true, nothing otherwise.
     void update();
+
+private:
+    // The whole frames per second the image shows; -1 while it shows nothing.
+    long m_shown_fps = -1;
 };
 
 // The shared 0x0 surface that text widgets start with.
@@ -79,8 +101,8 @@ RefPtr<Surface> const& EMPTY_SURFACE();
 class VorlixSprite : public EntityCompatibleComponent, public Sprite {
     VORLIX_OBJECT(VorlixSprite, EntityCompatibleComponent)
 public:
-    explicit VorlixSprite(RefPtr<Surface> image, Vector2 location = {}, bool auto_update = true, int layer = 0,
-                          RenderingGroup group = RenderingGroup::DEFAULT);
+    explicit VorlixSprite(RefPtr<Surface> image, Vector2 location = {}, bool auto_update = true,
+                          int layer = 0, RenderingGroup group = RenderingGroup::DEFAULT);
 
     RenderingGroup group;
     bool auto_update;
@@ -122,7 +144,9 @@ public:
     ~RenderingSystem() override;
 
     RefPtr<Surface> const& background() const { return m_background; }
-    // Stores the new background and repaints one more frame in full.
+    // Stores the new background and repaints one more frame in full. The background is
+    // painted from a copy made for the window's pixel format when it is first painted, so
+    // change it by setting another one, not by drawing into it.
     void set_background(RefPtr<Surface> background);
 
     // How many coming frames the world group repaints in full.
@@ -136,7 +160,8 @@ public:
     void remove_sprite(Sprite& sprite);
     void remove_sprite(Sprite& sprite, RenderingGroup group);
     void queue_rendering_action(Callback action) { queued_rendering_actions.push_back(std::move(action)); }
-    // Paints and shows one frame.
+    // Paints and shows one frame. The world group repaints only what changed unless a
+    // full repaint is forced or cheaper; either way the picture is the same.
     void render(Surface& screen);
 
     LayeredGroup& group(RenderingGroup group);
@@ -149,6 +174,11 @@ private:
     std::unique_ptr<WorldGroup> _sprites;
     std::unique_ptr<UIGroup> _ui_sprites;
     RefPtr<Surface> m_background;
+    // The background as painted: a plain copy in the screen's pixel format.
+    RefPtr<Surface> m_prepared_background;
+    RefPtr<Surface> m_prepared_from;
+    // Queued actions drew over the last frame: this one repaints in full to clear them.
+    bool m_actions_drew_last_frame = false;
 };
 
 } // namespace vorlix

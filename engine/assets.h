@@ -1,0 +1,49 @@
+#pragma once
+
+// Pictures. Every PNG lives under one asset root, in "sprites", "grounds" and "ui"; each
+// file is read once, on first request, converted for fast alpha drawing and kept.
+
+#include "engine/surface.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vorlix::assets {
+
+// True when running from an installed layout rather than the development tree.
+bool is_packaged();
+// The asset root: an absolute, canonical path, resolved once.
+std::filesystem::path const& assets_location();
+
+// Reads and converts one picture, without the cache. Throws FatalError naming the file's
+// full path when it is missing, unreadable or not a picture.
+RefPtr<Surface> load_image(std::string const& relative_path);
+// The cached picture for folder/path, loaded on first request.
+RefPtr<Surface> load(std::string_view folder, std::string_view path);
+RefPtr<Surface> sprite(std::string_view path);
+RefPtr<Surface> grounds(std::string_view path);
+RefPtr<Surface> ui(std::string_view path);
+
+// Whether the cache holds folder/path, and how many pictures it holds.
+bool is_cached(std::string_view folder, std::string_view path);
+std::size_t cached_count();
+
+struct Location {
+    std::filesystem::path root;
+    bool packaged = false;
+};
+// Where the asset root lies for a program in `executable_dir`: in an installed layout
+// (<prefix>/bin beside <prefix>/share/vorlix/assets) when there is one, else at
+// `development_root`. Canonical; throws FatalError naming both places when neither is a
+// directory.
+Location find_location(std::filesystem::path const& executable_dir,
+                       std::filesystem::path const& development_root);
+
+// For tests: serves pictures from `root` (made canonical) instead of the asset root, or
+// from the asset root again for nullopt; either way the cache starts empty.
+void override_location_for_testing(std::optional<std::filesystem::path> const& root);
+
+} // namespace vorlix::assets
