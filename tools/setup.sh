@@ -7,7 +7,7 @@ packages=(
     g++ cmake ninja-build pkg-config
     libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev
     libfontconfig-dev fontconfig fonts-dejavu-core
-    googletest libgtest-dev libbenchmark-dev
+    libgtest-dev
     xvfb xauth python3-xlib
 )
 
