@@ -1,5 +1,6 @@
 #include "bench/bench.h"
 
+#include "engine/assets.h"
 #include "engine/game.h"
 #include "engine/log.h"
 #include "engine/scripted_platform.h"
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -69,33 +71,56 @@ public:
         m_platform->open_window("Vorlix bench", screen_width, screen_height);
         m_game->renderer->start();
         // Pictures are prepared as the asset loader prepares them.
-        background = ground()->converted(m_platform->pixel_format());
-        m_game->renderer->set_background(background);
-        // The naive loop gets the ground in the form SDL draws fastest: run-length encoded
-        // (its runs are copied, and unlike SDL's copy blit it leaves the window in cache).
-        naive_background = ground()->converted(m_platform->pixel_format());
-        SDL_SetSurfaceRLE(naive_background->sdl(), 1);
+        set_background(ground()->converted(m_platform->pixel_format()));
     }
     ~Scene() {
         sprites.clear();
+        m_movers.clear();
         m_game.reset();
+        for (auto const& [picture, copy] : m_naive_pictures)
+            SDL_FreeSurface(copy);
     }
 
-    RefPtr<VorlixSprite> add(RefPtr<Surface> image, Vector2 location, int layer = 0) {
-        auto sprite = make_sprite(std::move(image), location, true, layer);
+    void set_background(RefPtr<Surface> picture) {
+        background = std::move(picture);
+        m_game->renderer->set_background(background);
+        // The naive loop gets the ground in the form SDL draws fastest: run-length encoded
+        // (its runs are copied, and unlike SDL's copy blit it leaves the window in cache).
+        naive_background = naive_picture(*background);
+    }
+
+    // A picture as the naive loop draws it: a plain SDL surface, run-length encoded, the
+    // fastest form SDL has for alpha-blended drawing.
+    SDL_Surface* naive_picture(Surface const& picture) {
+        auto& copy = m_naive_pictures[&picture];
+        if (!copy) {
+            copy = SDL_ConvertSurfaceFormat(picture.sdl(), picture.pixel_format(), 0);
+            SDL_SetSurfaceBlendMode(copy, SDL_BLENDMODE_BLEND);
+            SDL_SetSurfaceRLE(copy, 1);
+        }
+        return copy;
+    }
+
+    RefPtr<VorlixSprite> add(RefPtr<Surface> image, Vector2 location, int layer = 0,
+                             RenderingGroup group = RenderingGroup::DEFAULT) {
+        auto sprite = make_sprite(std::move(image), location, true, layer, group);
         m_game->renderer->add_sprite(*sprite);
         sprites.push_back(sprite);
         return sprite;
     }
 
+    // A sprite drifting right and down, wrapping around the window.
+    void add_mover(RefPtr<Surface> image, Vector2 location) {
+        auto const index = static_cast<double>(m_movers.size());
+        m_movers.push_back(add(std::move(image), location));
+        m_velocities.push_back({1.5 + std::fmod(index, 5) * 0.75, 0.5 + std::fmod(index, 3) * 0.5});
+    }
+
     // `count` sprites spread over the window, each with its own drift.
     void add_movers(RefPtr<Surface> const& image, int count) {
-        for (int i = 0; i < count; ++i) {
-            add(image, {static_cast<double>((i * 397) % (screen_width - 64)),
-                        static_cast<double>((i * 211) % (screen_height - 64))});
-            m_velocities.push_back({1.5 + (i % 5) * 0.75, 0.5 + (i % 3) * 0.5});
-        }
-        m_movers = count;
+        for (int i = 0; i < count; ++i)
+            add_mover(image, {static_cast<double>((i * 397) % (screen_width - 64)),
+                              static_cast<double>((i * 211) % (screen_height - 64))});
     }
 
     // One frame as the loop runs it: the movers move (ENTITY), the sprites write their
@@ -110,14 +135,18 @@ public:
     }
 
     // The naive frame: the same movement, then every picture blitted in draw order.
-    void naive_frame(Surface const& naive_background) {
+    void naive_frame(SDL_Surface* ground) {
         move();
-        SDL_BlitSurface(naive_background.sdl(), nullptr, screen().sdl(), nullptr);
-        for (auto const& member : m_game->renderer->group(RenderingGroup::DEFAULT).sprites()) {
-            auto const& sprite = static_cast<VorlixSprite const&>(*member);
-            SDL_Rect target{static_cast<int>(sprite.position().x), static_cast<int>(sprite.position().y), 0,
-                            0};
-            SDL_BlitSurface(sprite.image->sdl(), nullptr, screen().sdl(), &target);
+        SDL_BlitSurface(ground, nullptr, screen().sdl(), nullptr);
+        for (auto which : {RenderingGroup::DEFAULT, RenderingGroup::UI}) {
+            for (auto const& member : m_game->renderer->group(which).sprites()) {
+                if (member->image->rect().empty())
+                    continue;
+                auto const& sprite = static_cast<VorlixSprite const&>(*member);
+                SDL_Rect target{static_cast<int>(sprite.position().x), static_cast<int>(sprite.position().y),
+                                0, 0};
+                SDL_BlitSurface(naive_picture(*sprite.image), nullptr, screen().sdl(), &target);
+            }
         }
     }
 
@@ -127,6 +156,7 @@ public:
             frame(false);
     }
 
+    Game& game() { return *m_game; }
     Surface& screen() { return m_platform->screen(); }
     ScriptedPlatform& platform() { return *m_platform; }
 
@@ -139,14 +169,14 @@ public:
     }
 
     RefPtr<Surface> background;
-    RefPtr<Surface> naive_background;
+    SDL_Surface* naive_background = nullptr;
     std::vector<RefPtr<VorlixSprite>> sprites;
 
 private:
     void move() {
-        for (int i = 0; i < m_movers; ++i) {
-            auto& sprite = *sprites[static_cast<std::size_t>(i)];
-            Vector2 next = sprite.position() + m_velocities[static_cast<std::size_t>(i)];
+        for (std::size_t i = 0; i < m_movers.size(); ++i) {
+            auto& sprite = *m_movers[i];
+            Vector2 next = sprite.position() + m_velocities[i];
             if (next.x > screen_width - 32)
                 next.x = -32;
             if (next.y > screen_height - 32)
@@ -158,8 +188,9 @@ private:
     LogCapture m_quiet;
     ScriptedPlatform* m_platform = nullptr;
     std::unique_ptr<Game> m_game;
+    std::vector<RefPtr<VorlixSprite>> m_movers;
     std::vector<Vector2> m_velocities;
-    int m_movers = 0;
+    std::map<Surface const*, SDL_Surface*> m_naive_pictures;
 };
 
 // The machine is shared: the cases are timed in turn, three times over, and each keeps
@@ -181,9 +212,9 @@ void moving_sprites(int count) {
 
     auto const copied = scene.background->converted_for_copying(scene.screen().pixel_format());
     auto const times = best_times({
-        [&] { scene.naive_frame(*scene.naive_background); },
-        [&] { scene.naive_frame(*scene.background); },
-        [&] { scene.naive_frame(*copied); },
+        [&] { scene.naive_frame(scene.naive_background); },
+        [&] { scene.naive_frame(scene.background->sdl()); },
+        [&] { scene.naive_frame(copied->sdl()); },
         [&] { scene.frame(true); },
         [&] { scene.frame(false); },
     });
@@ -230,7 +261,7 @@ void game_like(int coins) {
     scene.add(scenery()->converted(scene.platform().pixel_format()), {0, 0}, 200);
     scene.settle();
     auto const times = best_times({
-        [&] { scene.naive_frame(*scene.naive_background); },
+        [&] { scene.naive_frame(scene.naive_background); },
         [&] { scene.frame(true); },
         [&] { scene.frame(false); },
     });
@@ -243,21 +274,62 @@ void game_like(int coins) {
     print_case(what + ": renderer, partial where it pays", partial, naive);
 }
 
-// Why pictures are run-length encoded: the same 100 sprites blitted both ways.
+// The game's own pictures: its ground, the scenery below and above the play, and coins of
+// 32 to 64 pixels drifting right, with the shop panel open or not.
+void game_pictures(int coins, bool shop_open) {
+    Scene scene;
+    scene.set_background(assets::grounds("background.png"));
+    auto const coin = assets::sprite("classic_coin.png");
+    for (int i = 0; i < coins; ++i) {
+        int const size = 32 + (i * 7) % 33;
+        scene.add_mover(coin->scaled(size, size),
+                        {static_cast<double>((i * 397) % 1216), static_cast<double>((i * 211) % 656)});
+    }
+    scene.add(assets::grounds("objects.png"), {0, 0}, 100);
+    scene.add(assets::grounds("foreground.png"), {0, 0}, 200);
+    if (shop_open)
+        scene.add(assets::ui("shop_menu.png"), {280, 40}, 0, RenderingGroup::UI);
+    scene.settle();
+    auto const times = best_times({
+        [&] { scene.naive_frame(scene.naive_background); },
+        [&] { scene.frame(true); },
+        [&] { scene.frame(false); },
+    });
+    std::string const what =
+        "game pictures, " + std::to_string(coins) + " coins" + (shop_open ? ", shop open" : "");
+    print_case(what + ": naive blit loop", times[0], times[0]);
+    print_case(what + ": renderer, full repaint forced", times[1], times[0]);
+    print_case(what + ": renderer, partial where it pays", times[2], times[0]);
+}
+
+// Why pictures are prepared: the same 100 sprites drawn plain and prepared (run-length
+// encoded tiles), and a small part of a window-sized picture near its bottom, as a
+// partial repaint draws it, from one encoded whole and from the tiles.
 void run_length_encoding() {
     Scene scene;
     auto const plain = soft_disc(64, {230, 180, 40});
-    auto const encoded = plain->converted(scene.platform().pixel_format());
+    auto const prepared = plain->converted(scene.platform().pixel_format());
     auto blit_all = [&](Surface const& picture) {
-        for (int i = 0; i < 100; ++i) {
-            SDL_Rect target{(i * 397) % 1216, (i * 211) % 656, 0, 0};
-            SDL_BlitSurface(picture.sdl(), nullptr, scene.screen().sdl(), &target);
-        }
+        for (int i = 0; i < 100; ++i)
+            scene.screen().blit(picture, (i * 397) % 1216, (i * 211) % 656);
     };
-    double const without = time_ns([&] { blit_all(*plain); });
-    double const with = time_ns([&] { blit_all(*encoded); });
-    print_case("100 blits of a 64x64 alpha picture, plain", without, without);
-    print_case("100 blits of a 64x64 alpha picture, run-length encoded", with, without);
+    auto const times = best_times({[&] { blit_all(*plain); }, [&] { blit_all(*prepared); }});
+    print_case("100 blits of a 64x64 alpha picture, plain", times[0], times[0]);
+    print_case("100 blits of a 64x64 alpha picture, prepared", times[1], times[0]);
+
+    auto const wide = scenery()->converted(scene.platform().pixel_format());
+    SDL_Surface* encoded_whole = scene.naive_picture(*wide);
+    auto const corner = [&](SDL_Surface* source) {
+        SDL_Rect part{600, 620, 64, 64};
+        SDL_Rect target{600, 620, 0, 0};
+        SDL_BlitSurface(source, &part, scene.screen().sdl(), &target);
+    };
+    auto const parts = best_times({[&] { corner(encoded_whole); },
+                                   [&] {
+                                       scene.screen().blit_area(*wide, {600, 620, 64, 64}, 600, 620);
+                                   }});
+    print_case("64x64 part at row 620 of a 1280x720 picture, encoded whole", parts[0], parts[0]);
+    print_case("64x64 part at row 620 of a 1280x720 picture, in tiles", parts[1], parts[0]);
 }
 
 } // namespace
@@ -269,6 +341,9 @@ void run_rendering() {
     still_and_small_moves();
     game_like(10);
     game_like(40);
+    game_pictures(10, false);
+    game_pictures(40, false);
+    game_pictures(10, true);
     run_length_encoding();
 }
 

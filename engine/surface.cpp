@@ -3,6 +3,7 @@
 #include "engine/contract.h"
 
 #include <SDL.h>
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -15,8 +16,7 @@ SDL_Surface* checked(SDL_Surface* surface, char const* what) {
     return surface;
 }
 
-// Keeps a surface's pixels readable for a while: run-length encoded surfaces are decoded
-// while locked and encoded again when unlocked.
+// Keeps a surface's pixels readable for a while (SDL wants a lock for some surfaces).
 class PixelLock {
 public:
     explicit PixelLock(SDL_Surface* surface) : m_surface(surface) { SDL_LockSurface(m_surface); }
@@ -32,16 +32,14 @@ Uint32* row_of(SDL_Surface* surface, int y) {
     return reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) + y * surface->pitch);
 }
 
-constexpr int max_run_length_encoded_height = 256;
-
-// Run-length encoding draws a sprite-sized picture with soft edges 15 to 30 % faster. A
-// tall one is left plain: drawing a strip near its bottom, as a partial repaint does,
-// would first walk the runs of every row above.
-void prepare_for_drawing(SDL_Surface* surface) {
-    SDL_SetSurfaceBlendMode(surface, SDL_BLENDMODE_BLEND);
-    if (surface->w > 0 && surface->h > 0 && surface->h <= max_run_length_encoded_height)
-        SDL_SetSurfaceRLE(surface, 1);
-}
+// Run-length encoding draws a picture with soft edges 15 to 30 % faster, and window-sized
+// pictures with large transparent parts several times faster. But SDL can only draw part
+// of an encoded picture by walking the runs of every row above it and of the whole width
+// of each row it draws: a partial repaint drawing 64x64 pixels near the bottom of a
+// window-sized scenery picture paid 19 us for it. So a prepared picture is encoded in
+// tiles of at most this size.
+constexpr int tile_width = 256;
+constexpr int tile_height = 64;
 
 Uint32 map_color(SDL_Surface const* surface, Color color) {
     return SDL_MapRGBA(surface->format, color.r, color.g, color.b, color.a);
@@ -67,8 +65,37 @@ Surface::Surface(SDL_Surface* surface, bool owned)
     : m_surface(surface), m_owned(owned), m_width(surface->w), m_height(surface->h) {}
 
 Surface::~Surface() {
+    forget_tiles();
     if (m_owned)
         SDL_FreeSurface(m_surface);
+}
+
+std::vector<SDL_Surface*> const& Surface::tiles() const {
+    if (!m_tiles.empty() || m_height == 0 || m_width == 0)
+        return m_tiles;
+    PixelLock const lock(m_surface);
+    for (int top = 0; top < m_height; top += tile_height) {
+        for (int left = 0; left < m_width; left += tile_width) {
+            int const columns = std::min(tile_width, m_width - left);
+            int const rows = std::min(tile_height, m_height - top);
+            SDL_Surface* tile =
+                checked(SDL_CreateRGBSurfaceWithFormat(0, columns, rows, 32, m_surface->format->format),
+                        "Cannot make a surface");
+            for (int row = 0; row < rows; ++row)
+                std::memcpy(row_of(tile, row), row_of(m_surface, top + row) + left,
+                            static_cast<std::size_t>(columns) * 4);
+            SDL_SetSurfaceBlendMode(tile, SDL_BLENDMODE_BLEND);
+            SDL_SetSurfaceRLE(tile, 1);
+            m_tiles.push_back(tile);
+        }
+    }
+    return m_tiles;
+}
+
+void Surface::forget_tiles() {
+    for (auto* tile : m_tiles)
+        SDL_FreeSurface(tile);
+    m_tiles.clear();
 }
 
 std::uint32_t Surface::pixel_format() const {
@@ -81,8 +108,8 @@ void Surface::fill(Color color) {
 
 void Surface::fill_rect(Rect const& area, Color color) {
     SDL_Rect sdl_area{area.x, area.y, area.w, area.h};
-    PixelLock const lock(m_surface);
     SDL_FillRect(m_surface, &sdl_area, map_color(m_surface, color));
+    forget_tiles();
 }
 
 RefPtr<Surface> Surface::scaled(int width, int height) const {
@@ -112,7 +139,7 @@ RefPtr<Surface> Surface::scaled(int width, int height) const {
 RefPtr<Surface> Surface::converted(std::uint32_t pixel_format) const {
     SDL_Surface* result =
         checked(SDL_ConvertSurfaceFormat(m_surface, pixel_format, 0), "Cannot convert a surface");
-    prepare_for_drawing(result);
+    SDL_SetSurfaceBlendMode(result, SDL_BLENDMODE_BLEND);
     auto surface = adopt(result);
     surface->m_prepared = true;
     return surface;
@@ -123,10 +150,7 @@ RefPtr<Surface> Surface::like_this(SDL_Surface* result) const {
     SDL_GetSurfaceBlendMode(m_surface, &mode);
     SDL_SetSurfaceBlendMode(result, mode);
     auto surface = adopt(result);
-    if (m_prepared) {
-        prepare_for_drawing(result);
-        surface->m_prepared = true;
-    }
+    surface->m_prepared = m_prepared;
     return surface;
 }
 
@@ -134,8 +158,6 @@ RefPtr<Surface> Surface::converted_for_copying(std::uint32_t pixel_format) const
     SDL_Surface* result =
         checked(SDL_ConvertSurfaceFormat(m_surface, pixel_format, 0), "Cannot convert a surface");
     SDL_SetSurfaceBlendMode(result, SDL_BLENDMODE_NONE);
-    // Conversion keeps the source's run-length encoding; a plain copy wants plain pixels.
-    SDL_SetSurfaceRLE(result, 0);
     return adopt(result);
 }
 
@@ -165,9 +187,31 @@ void Surface::blit(Surface const& source, int x, int y) {
 void Surface::blit_area(Surface const& source, Rect const& area, int x, int y) {
     if (area.empty())
         return;
-    SDL_Rect source_area{area.x, area.y, area.w, area.h};
-    SDL_Rect target{x, y, area.w, area.h};
-    SDL_BlitSurface(source.m_surface, &source_area, m_surface, &target);
+    forget_tiles();
+    if (!source.m_prepared || source.m_surface->format->BytesPerPixel != 4) {
+        SDL_Rect source_area{area.x, area.y, area.w, area.h};
+        SDL_Rect target{x, y, area.w, area.h};
+        SDL_BlitSurface(source.m_surface, &source_area, m_surface, &target);
+        return;
+    }
+    // Only the tiles that hold pixels of the area, each cut to it.
+    Rect const visible = area.clip(source.rect());
+    if (visible.empty())
+        return;
+    auto const& tiles = source.tiles();
+    int const columns = (source.m_width + tile_width - 1) / tile_width;
+    for (int row = visible.y / tile_height; row * tile_height < visible.bottom(); ++row) {
+        for (int column = visible.x / tile_width; column * tile_width < visible.right(); ++column) {
+            Rect const tile{column * tile_width, row * tile_height, tile_width, tile_height};
+            Rect const part = visible.clip(tile);
+            if (part.empty())
+                continue;
+            SDL_Rect source_area{part.x - tile.x, part.y - tile.y, part.w, part.h};
+            SDL_Rect target{x + part.x - area.x, y + part.y - area.y, part.w, part.h};
+            SDL_BlitSurface(tiles[static_cast<std::size_t>(row * columns + column)], &source_area, m_surface,
+                            &target);
+        }
+    }
 }
 
 void Surface::copy_area(Surface const& source, Rect const& area, int x, int y) {
@@ -180,6 +224,7 @@ void Surface::copy_area(Surface const& source, Rect const& area, int x, int y) {
         return;
     int const source_x = to.x - shift_x;
     int const source_y = to.y - shift_y;
+    forget_tiles();
     if (source.pixel_format() != pixel_format() || m_surface->format->BytesPerPixel != 4) {
         SDL_BlendMode mode = SDL_BLENDMODE_NONE;
         SDL_GetSurfaceBlendMode(source.m_surface, &mode);

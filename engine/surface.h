@@ -8,6 +8,7 @@
 #include "engine/ref.h"
 
 #include <cstdint>
+#include <vector>
 
 struct SDL_Surface;
 
@@ -32,7 +33,7 @@ public:
     // pixel under its centre. Copies (scaled, mirrored) draw the way their source does.
     RefPtr<Surface> scaled(int width, int height) const;
     // A new surface in the given pixel format with per-pixel alpha, prepared for fast
-    // alpha-blended drawing (run-length encoded when at most 256 pixels tall).
+    // alpha-blended drawing: it draws from run-length encoded tiles of its pixels.
     RefPtr<Surface> converted(std::uint32_t pixel_format) const;
     // A new surface in the given pixel format that draws by plain copy, without blending:
     // the fastest way to paint an opaque picture, such as a background.
@@ -49,8 +50,11 @@ public:
     // The colour of one pixel, for checks.
     Color pixel(int x, int y) const;
 
-    // Run-length encoded surfaces keep no plain pixels: lock the SDL surface
-    // (SDL_LockSurface) before reading `pixels`.
+    // Whether the surface draws from run-length encoded tiles (see converted()).
+    bool is_prepared() const { return m_prepared; }
+
+    // The plain pixels. A prepared surface changed through here rather than through the
+    // operations above keeps drawing its old tiles.
     SDL_Surface* sdl() const { return m_surface; }
 
 private:
@@ -58,10 +62,16 @@ private:
     // A new surface that draws the way this one does.
     RefPtr<Surface> like_this(SDL_Surface* result) const;
 
+    // The encoded tiles of a prepared surface, row by row, made when it is first drawn.
+    std::vector<SDL_Surface*> const& tiles() const;
+    // After a change of pixels: the tiles are made again when next drawn.
+    void forget_tiles();
+
     SDL_Surface* m_surface;
     bool m_owned;
     // Made by converted() or copied from such a surface: prepared for fast drawing.
     bool m_prepared = false;
+    mutable std::vector<SDL_Surface*> m_tiles;
     // An SDL surface never changes size; kept here for the drawing loops.
     int m_width;
     int m_height;

@@ -78,7 +78,7 @@ public:
         Rect const bounds = screen.rect();
         if (m_screen != &screen || m_screen_size != bounds)
             full = true;
-        m_screen = &screen;
+        m_screen = RefPtr<Surface>(&screen);
         m_screen_size = bounds;
         m_changed.clear();
         if (full || !find_changed_areas(bounds, overlay))
@@ -215,8 +215,8 @@ private:
         sprite.dirty = 0;
     }
 
-    // Only compared, never used: a new screen gets a full repaint.
-    Surface const* m_screen = nullptr;
+    // What the last draw painted on; another screen starts with a full repaint.
+    RefPtr<Surface> m_screen;
     Rect m_screen_size;
     std::vector<Rect> m_left_behind;
     std::vector<Rect> m_areas;

@@ -552,7 +552,8 @@ TEST_F(RepaintTest, partial_repaints_give_the_same_picture_as_full_repaints) {
         filled(30, 20, RED),
         filled(50, 50, {50, 200, 0, 128}),
         soft_disc(40, BLUE),
-        soft_disc(64, WHITE)->converted(SDL_PIXELFORMAT_ARGB8888), // run-length encoded
+        soft_disc(64, WHITE)->converted(SDL_PIXELFORMAT_ARGB8888), // prepared: drawn from encoded tiles
+        soft_disc(150, RED)->converted(SDL_PIXELFORMAT_ARGB8888),  // several tiles
         filled(64, 64, {255, 200, 0, 200})->converted(SDL_PIXELFORMAT_ARGB8888),
         filled(300, 200, {0, 40, 230, 90}),
         filled(1, 1, GREEN),
@@ -578,7 +579,7 @@ TEST_F(RepaintTest, partial_repaints_give_the_same_picture_as_full_repaints) {
     for (int i = 0; i < 3; ++i)
         add_sprite(RenderingGroup::UI);
     // Large scenery above the movers, as the game's foreground.
-    show(soft_disc(400, GREEN), {400, 200}, 100);
+    show(soft_disc(400, GREEN)->converted(SDL_PIXELFORMAT_ARGB8888), {400, 200}, 100);
 
     int action_frame = -1;
     auto change_something = [&](int frame) {
