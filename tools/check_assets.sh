@@ -8,57 +8,11 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 command -v python3 >/dev/null 2>&1 || { echo "check_assets: needs python3 (apt-get install python3)" >&2; exit 1; }
 
 exec python3 - "$root" <<'PY'
-import struct, sys, zlib, os
+import os, struct, sys
 
 root = sys.argv[1]
-
-def read_png(path):
-    data = open(path, 'rb').read()
-    if data[:8] != b'\x89PNG\r\n\x1a\n':
-        raise ValueError('not a PNG')
-    pos, idat, ihdr = 8, [], None
-    while pos < len(data):
-        n, kind = struct.unpack('>I4s', data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + n]
-        pos += 12 + n
-        if kind == b'IHDR':
-            ihdr = struct.unpack('>IIBBBBB', body)
-        elif kind == b'IDAT':
-            idat.append(body)
-        elif kind == b'IEND':
-            break
-    w, h, depth, ctype, _, _, interlace = ihdr
-    if depth != 8 or interlace or ctype not in (2, 6):
-        raise ValueError(f'unsupported PNG (depth {depth}, colour type {ctype}, interlace {interlace})')
-    bpp = 4 if ctype == 6 else 3
-    raw = zlib.decompress(b''.join(idat))
-    stride = w * bpp
-    prev = bytearray(stride)
-    rows = []
-    p = 0
-    for _ in range(h):
-        f = raw[p]
-        cur = bytearray(raw[p + 1:p + 1 + stride])
-        p += 1 + stride
-        if f == 1:
-            for i in range(bpp, stride):
-                cur[i] = (cur[i] + cur[i - bpp]) & 255
-        elif f == 2:
-            cur = bytearray((a + b) & 255 for a, b in zip(cur, prev))
-        elif f == 3:
-            for i in range(stride):
-                left = cur[i - bpp] if i >= bpp else 0
-                cur[i] = (cur[i] + ((left + prev[i]) >> 1)) & 255
-        elif f == 4:
-            for i in range(stride):
-                a = cur[i - bpp] if i >= bpp else 0
-                b = prev[i]
-                c = prev[i - bpp] if i >= bpp else 0
-                pa, pb, pc = abs(b - c), abs(a - c), abs(a + b - 2 * c)
-                cur[i] = (cur[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append(bytes(cur))
-        prev = cur
-    return w, h, ctype, rows
+sys.path.insert(0, os.path.join(root, 'tools'))
+from png_io import read_png
 
 def alpha(rows, ctype, w):
     if ctype == 2:

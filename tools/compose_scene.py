@@ -17,7 +17,8 @@ import struct
 import subprocess
 import sys
 import tempfile
-import zlib
+
+from png_io import read_png, to_rgba, write_png
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 ASSETS = os.path.join(ROOT, 'assets')
@@ -57,63 +58,6 @@ HUD = [
 ]
 
 
-def read_png(path):
-    """Decodes an 8-bit RGB/RGBA PNG into (w, h, rows of RGBA bytes)."""
-    data = open(path, 'rb').read()
-    if data[:8] != b'\x89PNG\r\n\x1a\n':
-        raise ValueError(f'{path}: not a PNG')
-    pos, idat, ihdr = 8, [], None
-    while pos < len(data):
-        n, kind = struct.unpack('>I4s', data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + n]
-        pos += 12 + n
-        if kind == b'IHDR':
-            ihdr = struct.unpack('>IIBBBBB', body)
-        elif kind == b'IDAT':
-            idat.append(body)
-        elif kind == b'IEND':
-            break
-    w, h, depth, ctype, _, _, interlace = ihdr
-    if depth != 8 or interlace or ctype not in (2, 6):
-        raise ValueError(f'{path}: only 8-bit, non-interlaced RGB/RGBA PNGs are handled')
-    bpp = 4 if ctype == 6 else 3
-    raw = zlib.decompress(b''.join(idat))
-    stride = w * bpp
-    prev = bytearray(stride)
-    rows = []
-    p = 0
-    for _ in range(h):
-        f = raw[p]
-        cur = bytearray(raw[p + 1:p + 1 + stride])
-        p += 1 + stride
-        for i in range(stride):
-            a = cur[i - bpp] if i >= bpp else 0
-            b = prev[i]
-            if f == 1:
-                cur[i] = (cur[i] + a) & 255
-            elif f == 2:
-                cur[i] = (cur[i] + b) & 255
-            elif f == 3:
-                cur[i] = (cur[i] + ((a + b) >> 1)) & 255
-            elif f == 4:
-                c = prev[i - bpp] if i >= bpp else 0
-                pa, pb, pc = abs(b - c), abs(a - c), abs(a + b - 2 * c)
-                cur[i] = (cur[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append(cur)
-        prev = cur
-    if bpp == 3:
-        rows = [bytearray(b''.join(bytes(r[i:i + 3]) + b'\xff' for i in range(0, stride, 3))) for r in rows]
-    return w, h, rows
-
-
-def write_png(w, h, rows):
-    def chunk(kind, body):
-        return struct.pack('>I', len(body)) + kind + body + struct.pack('>I', zlib.crc32(kind + body))
-    raw = b''.join(b'\x00' + bytes(r) for r in rows)
-    return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 6, 0, 0, 0))
-            + chunk(b'IDAT', zlib.compress(raw, 9)) + chunk(b'IEND', b''))
-
-
 def nearest(w, h, rows, nw, nh):
     """Resizes without smoothing, sampling pixel centres like SDL's nearest scaling."""
     out = []
@@ -143,7 +87,8 @@ def image(rel, x, y, w, h, cache={}):
         if png_size(path) == (w, h):
             cache[key] = data_uri(open(path, 'rb').read())
         else:
-            sw, sh, rows = read_png(path)
+            sw, sh, ctype, raw_rows = read_png(path)
+            rows = to_rgba(raw_rows, ctype)
             cache[key] = data_uri(write_png(w, h, nearest(sw, sh, rows, w, h)))
     return f'<image x="{x}" y="{y}" width="{w}" height="{h}" xlink:href="{cache[key]}"/>'
 
