@@ -75,6 +75,17 @@ SdlPlatform::SdlPlatform() {
         throw FatalError(std::string("Cannot open a display (") + SDL_GetError() +
                          "). Run the game on a desktop, or under a virtual display with xvfb-run.");
     }
+    // Without a display SDL quietly falls back to a driver that shows nothing; a game
+    // nobody can see must say so, unless someone asked for such a driver by name.
+    std::string_view const driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    bool const shows_nothing = driver == "offscreen" || driver == "dummy";
+    char const* requested = SDL_getenv("SDL_VIDEODRIVER");
+    if (shows_nothing && !(requested && driver == requested)) {
+        SDL_Quit();
+        throw FatalError(
+            "No display found (neither DISPLAY nor WAYLAND_DISPLAY leads to one). Run the game on a "
+            "desktop, or under a virtual display: xvfb-run -a vorlix");
+    }
 }
 
 SdlPlatform::~SdlPlatform() {

@@ -1,7 +1,12 @@
 #include "engine/sdl_platform.h"
 
+#include "engine/contract.h"
+
 #include <SDL.h>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <optional>
+#include <string>
 
 namespace vorlix {
 namespace {
@@ -65,6 +70,40 @@ TEST(SdlPlatformTest, the_clock_moves_forward_across_a_delay) {
     auto const before = platform.ticks_ms();
     platform.delay_ms(5);
     EXPECT_GE(platform.ticks_ms(), before + 5);
+}
+
+// Restores an environment variable at the end of a test.
+class ScopedEnv {
+public:
+    explicit ScopedEnv(char const* name) : m_name(name) {
+        if (char const* value = SDL_getenv(name))
+            m_value = value;
+    }
+    ~ScopedEnv() {
+        if (m_value)
+            setenv(m_name, m_value->c_str(), 1);
+        else
+            unsetenv(m_name);
+    }
+
+private:
+    char const* m_name;
+    std::optional<std::string> m_value;
+};
+
+TEST(SdlPlatformTest, without_a_display_it_says_so_instead_of_running_unseen) {
+    ScopedEnv const driver("SDL_VIDEODRIVER");
+    ScopedEnv const x11("DISPLAY");
+    ScopedEnv const wayland("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    try {
+        SdlPlatform platform;
+        FAIL() << "a platform without a display was made";
+    } catch (FatalError const& error) {
+        EXPECT_NE(std::string(error.what()).find("No display found"), std::string::npos) << error.what();
+    }
 }
 
 } // namespace
