@@ -372,7 +372,9 @@ void FpsSprite::update() {
         m_shown_fps = -1;
         return;
     }
-    long const fps = std::lround(game().clock.get_fps());
+    // Written with no decimal places, as text formatting rounds: a half goes to the even
+    // neighbour (62.5 shows 62), and whole-millisecond frames make halves common.
+    auto const fps = static_cast<long>(std::nearbyint(game().clock.get_fps()));
     if (fps == m_shown_fps)
         return;
     image = fonts::default_font().render(std::to_string(fps) + " FPS", {255, 255, 255});

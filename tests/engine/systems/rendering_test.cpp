@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <random>
 
 namespace vorlix {
@@ -391,6 +392,29 @@ TEST_F(PictureTest, the_overlay_shows_the_frame_rate_at_the_top_left_below_other
         for (int x = 10; x < overlay.image->width() && !has_text; ++x)
             has_text = screen().pixel(x, y) != BACKGROUND;
     EXPECT_TRUE(has_text);
+}
+
+TEST_F(PictureTest, the_overlay_writes_the_rate_with_no_decimal_places_as_text_formatting_does) {
+    fonts::FontModule fonts;
+    // Whole-millisecond frames make halves common: 16 ms frames are 62.5 FPS.
+    struct Case {
+        int last_frame;
+        std::uint32_t frame_ms;
+        char const* text;
+    };
+    Case const cases[]{{11, 16, "62 FPS"}, {23, 17, "59 FPS"}};
+    for (auto const& [last_frame, frame_ms, text] : cases) {
+        for (int frame = last_frame - 11; frame <= last_frame; ++frame)
+            platform().set_frame_ms(frame, frame_ms);
+    }
+    std::map<int, RefPtr<Surface>> shown;
+    each_frame(TickOrder::POST_RENDER, [&](int frame) { shown[frame] = renderer().fps_sprite().image; });
+    run_frames(24);
+
+    for (auto const& [last_frame, frame_ms, text] : cases) {
+        auto const expected = fonts::default_font().render(text, WHITE);
+        EXPECT_EQ(first_difference(*shown[last_frame], *expected), "") << text;
+    }
 }
 
 TEST_F(PictureTest, the_overlay_draws_nothing_while_switched_off) {
