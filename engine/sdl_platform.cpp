@@ -3,6 +3,7 @@
 #include "engine/contract.h"
 
 #include <SDL.h>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,16 @@ bool is_software_renderer(std::string_view name) {
     for (std::string_view software : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer", "SWR",
                                       "lavapipe", "GDI Generic", "Microsoft Basic Render"}) {
         if (name.find(software) != std::string_view::npos)
+            return true;
+    }
+    return false;
+}
+
+// Whether the kernel offers a GPU render node (/dev/dri/renderD*).
+bool has_gpu_render_node() {
+    std::error_code error;
+    for (auto const& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+        if (entry.path().filename().string().starts_with("renderD"))
             return true;
     }
     return false;
@@ -52,7 +63,10 @@ void choose_present_path() {
     char const* driver = SDL_GetCurrentVideoDriver();
     if (!driver || std::string_view(driver) != "x11")
         return;
-    if (!has_hardware_opengl())
+    // Without a render node there is no GPU, and the probe is skipped: an OpenGL context
+    // made only to ask leaves the software driver's threads behind, which can stall the
+    // program's exit.
+    if (!has_gpu_render_node() || !has_hardware_opengl())
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 }
 

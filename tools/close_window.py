@@ -13,7 +13,12 @@ def find(window, name):
             return window
     except Exception:
         pass
-    for child in window.query_tree().children:
+    try:
+        children = window.query_tree().children
+    except Exception:
+        # The window went away while we looked.
+        return None
+    for child in children:
         found = find(child, name)
         if found:
             return found
@@ -41,8 +46,16 @@ def main():
     delete = connection.intern_atom("WM_DELETE_WINDOW")
     event = protocol.event.ClientMessage(
         window=window, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0]))
-    window.send_event(event, event_mask=X.NoEventMask)
-    connection.flush()
+    # Without a window manager a message sent while the program is still settling can go
+    # unanswered; ask again, as a user would click again, until the window is gone.
+    for _ in range(10):
+        window.send_event(event, event_mask=X.NoEventMask)
+        connection.flush()
+        for _ in range(20):
+            time.sleep(0.1)
+            if find(root, name) is None:
+                return 0
+    print(f"the window {name!r} did not close", file=sys.stderr)
     return 0
 
 
