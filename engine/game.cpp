@@ -61,18 +61,14 @@ std::optional<int> Game::parse_fps_cap(std::string_view text) {
 }
 
 void Game::initialize_game() {
-    add_system(make<RenderingSystem>());
-    renderer = &get_system<RenderingSystem>();
-    add_system(make<WorldSystem>());
-    world = &get_system<WorldSystem>();
-    add_system(make<TickingSystem>());
-    ticking = &get_system<TickingSystem>();
-    add_system(make<EventSystem>());
-    event = &get_system<EventSystem>();
-    add_system(make<InputSystem>());
-    input = &get_system<InputSystem>();
-    add_system(make<CollisionSystem>());
-    collision = &get_system<CollisionSystem>();
+    // Each system is made, registered, then stored: while one is being made, the fields of
+    // those before it are set and those after it are still null.
+    renderer = add_system(make<RenderingSystem>());
+    world = add_system(make<WorldSystem>());
+    ticking = add_system(make<TickingSystem>());
+    event = add_system(make<EventSystem>());
+    input = add_system(make<InputSystem>());
+    collision = add_system(make<CollisionSystem>());
 }
 
 void Game::register_system(std::type_index type, RefPtr<System> const& system) {

@@ -1,4 +1,5 @@
 #include "engine/surface.h"
+#include "support/palette.h"
 
 #include "engine/contract.h"
 #include "support/game_fixture.h"
@@ -9,10 +10,7 @@
 namespace vorlix {
 namespace {
 
-constexpr Color RED{220, 30, 0};
-constexpr Color GREEN{50, 200, 0};
-constexpr Color BLUE{0, 40, 230};
-constexpr Color WHITE{255, 255, 255};
+using namespace testing::palette;
 
 // A surface whose pixel (x, y) has the colour (x * 10, y * 10, 7).
 RefPtr<Surface> gradient(int width, int height) {

@@ -1,4 +1,5 @@
 #include "engine/systems/rendering.h"
+#include "support/palette.h"
 
 #include "engine/fonts.h"
 #include "support/game_fixture.h"
@@ -17,11 +18,7 @@ namespace {
 using testing::GameFixture;
 using testing::ProbeEntity;
 
-constexpr Color BACKGROUND{50, 0, 0};
-constexpr Color RED{220, 30, 0};
-constexpr Color GREEN{50, 200, 0};
-constexpr Color BLUE{0, 40, 230};
-constexpr Color WHITE{255, 255, 255};
+using namespace testing::palette;
 
 RefPtr<Surface> filled(int width, int height, Color color) {
     auto surface = Surface::create(width, height);

@@ -1,4 +1,5 @@
 #include "engine/systems/ui.h"
+#include "support/palette.h"
 
 #include "support/game_fixture.h"
 #include "support/probes.h"
@@ -12,10 +13,7 @@ using testing::GameFixture;
 using testing::Journal;
 using testing::ProbeEntity;
 
-constexpr Color RED{220, 30, 0};
-constexpr Color GREEN{50, 200, 0};
-constexpr Color BLUE{0, 40, 230};
-constexpr Color BACKGROUND{50, 0, 0};
+using namespace testing::palette;
 
 // Records what the tree asks of an element.
 class ProbeElement : public UIElement {
