@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <tuple>
 #include <system_error>
 
 #ifndef VORLIX_DEVELOPMENT_ASSETS
@@ -25,6 +26,7 @@ struct State {
     std::optional<Location> location;
     std::optional<fs::path> test_root;
     std::map<std::string, RefPtr<Surface>, std::less<>> cache;
+    std::map<std::tuple<std::string, int, int>, RefPtr<Surface>, std::less<>> scaled_cache;
 };
 
 // Built on first use rather than at load time, so nothing runs before main.
@@ -95,6 +97,7 @@ void override_location_for_testing(std::optional<fs::path> const& root) {
     auto& current = state();
     current.test_root = root ? std::optional(canonical_directory(*root)) : std::nullopt;
     current.cache.clear();
+    current.scaled_cache.clear();
 }
 
 RefPtr<Surface> load_image(std::string const& relative_path) {
@@ -132,6 +135,16 @@ RefPtr<Surface> load(std::string_view folder, std::string_view path) {
 
 RefPtr<Surface> sprite(std::string_view path) {
     return load("sprites", path);
+}
+
+RefPtr<Surface> scaled_sprite(std::string_view path, int width, int height) {
+    auto& scaled_cache = state().scaled_cache;
+    auto key = std::make_tuple(std::string(path), width, height);
+    if (auto found = scaled_cache.find(key); found != scaled_cache.end())
+        return found->second;
+    RefPtr<Surface> image = sprite(path)->scaled(width, height);
+    scaled_cache.emplace(std::move(key), image);
+    return image;
 }
 
 RefPtr<Surface> grounds(std::string_view path) {

@@ -26,6 +26,9 @@ RefPtr<Surface> load(std::string_view folder, std::string_view path);
 RefPtr<Surface> sprite(std::string_view path);
 RefPtr<Surface> grounds(std::string_view path);
 RefPtr<Surface> ui(std::string_view path);
+// The cached picture scaled without smoothing, made once per size: coins of the same
+// size share one scaled picture. Never draw into it.
+RefPtr<Surface> scaled_sprite(std::string_view path, int width, int height);
 
 // Whether the cache holds folder/path, and how many pictures it holds.
 bool is_cached(std::string_view folder, std::string_view path);

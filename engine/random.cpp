@@ -18,6 +18,12 @@ int SystemRandom::randint(int low, int high) {
 }
 
 int ScriptedRandom::randint(int low, int high) {
+    m_requests.emplace_back(low, high);
+    if (m_draws.empty() && m_fallback) {
+        int const value = m_fallback(low, high);
+        verify(low <= value && value <= high, "The fallback draw lies outside its range.");
+        return value;
+    }
     if (m_draws.empty())
         contract_failure("No scripted draw left for a draw from " + std::to_string(low) + " to " +
                          std::to_string(high) + ".");

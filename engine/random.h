@@ -4,6 +4,7 @@
 // randomness each run; tests script the draws.
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <random>
 #include <utility>
@@ -36,16 +37,25 @@ private:
     std::mt19937_64 m_engine;
 };
 
-// Hands out queued draws; a draw outside its range, or with nothing queued, is a test error.
+// Hands out queued draws; a draw outside its range is a test error, and so is a draw with
+// nothing queued unless a fallback answers it (long scripted runs that only care about
+// some of their draws).
 class ScriptedRandom final : public Random {
 public:
+    using Fallback = std::function<int(int low, int high)>;
+
     void queue(int value) { m_draws.push_back(value); }
     void queue(std::initializer_list<int> values) { m_draws.insert(m_draws.end(), values); }
+    void set_fallback(Fallback fallback) { m_fallback = std::move(fallback); }
     int randint(int low, int high) override;
     std::size_t pending() const { return m_draws.size(); }
+    // Every draw asked for, queued or not, as (low, high).
+    std::vector<std::pair<int, int>> const& requests() const { return m_requests; }
 
 private:
     std::deque<int> m_draws;
+    Fallback m_fallback;
+    std::vector<std::pair<int, int>> m_requests;
 };
 
 } // namespace vorlix

@@ -4,6 +4,7 @@
 #include "engine/game.h"
 #include "engine/random.h"
 #include "engine/sdl_platform.h"
+#include "game/powerup_menu.h"
 #include "game/vorlix.h"
 
 #include <cstdio>
@@ -16,6 +17,8 @@ int main() {
         vorlix::assets::assets_location();
         vorlix::fonts::FontModule fonts;
         vorlix::Game game(std::make_unique<vorlix::SdlPlatform>(), std::make_unique<vorlix::SystemRandom>());
+        // Made once before the game runs, let go before font rendering shuts down.
+        vorlix::PowerupMenu::ClassConstants shop_constants;
         vorlix::launch_game();
     } catch (vorlix::ContractViolation const& violation) {
         std::fprintf(stderr, "%s\n", violation.what());

@@ -1,13 +1,104 @@
 #include "game/vorlix.h"
 
+#include "engine/assets.h"
 #include "engine/game.h"
+#include "engine/systems/input.h"
+#include "engine/systems/rendering.h"
+#include "game/coin_spawner.h"
+#include "game/counters.h"
+#include "game/fire.h"
+#include "game/grounds.h"
 
 namespace vorlix {
 
+namespace {
+
+void destroy_every_entity() {
+    for (auto const& entity : game().world->get_entities())
+        game().world->destroy_entity(*entity);
+}
+
+// Each one spawned before the next is made, so the ids follow the list.
+template <typename T, typename... Args> void spawn(Args... args) {
+    game().world->spawn_entity(make<T>(args...));
+}
+
+} // namespace
+
 void launch_game() {
     game().initialize_game();
+    game().on_start(start_menu);
     game().log_fps = false;
     game().start();
+}
+
+void start_menu() {
+    game().renderer->set_background(assets::grounds("menu_background.png"));
+    spawn<StartButtonEntity>();
+}
+
+void game_start() {
+    game().renderer->set_background(assets::grounds("background.png"));
+    spawn<Foreground>();
+    spawn<Objects>();
+    spawn<FireEntity>(1024.0, 315.0);
+    spawn<CoinSpawner>();
+    spawn<ScoreText>();
+    spawn<EnemyText>();
+    spawn<LifeText>();
+}
+
+void end_game() {
+    if (game_over)
+        return;
+    game_over = true;
+    game().renderer->set_background(assets::grounds("game_over.png"));
+    for (auto const& entity : game().world->get_entities()) {
+        auto const* survivor = dynamic_cast<SurvivesGameOver const*>(entity.ptr());
+        if (!survivor || !survivor->survive_game_over())
+            game().world->destroy_entity(*entity);
+    }
+    spawn<RestartButtonEntity>();
+}
+
+void reset_game_state() {
+    game_over = false;
+    score = 0;
+    enemy = 0;
+    life = 1;
+}
+
+ScreenButtonEntity::ScreenButtonEntity(double x, double y, char const* picture) {
+    set_position({x - huge_x / 2.0, y - huge_y / 2.0});
+    huge_button_sprite = assets::scaled_sprite(picture, huge_x, huge_y);
+    m_sprite = attach_component(make_sprite(huge_button_sprite, position()));
+}
+
+bool ScreenButtonEntity::is_pointer_on() const {
+    Vector2 const pointer = game().input->get_mouse_position();
+    return position().x <= pointer.x && pointer.x <= position().x + huge_x && position().y <= pointer.y &&
+           pointer.y <= position().y + huge_y;
+}
+
+StartButtonEntity::StartButtonEntity(double x, double y)
+    : ScreenButtonEntity(x, y, "start_game_button.png") {}
+
+// Polls the held button rather than a click, so a press dragged onto it counts too.
+void StartButtonEntity::_tick() {
+    if (!is_pointer_on() || !game().input->is_mouse_left_click_down())
+        return;
+    destroy_every_entity();
+    game_start();
+}
+
+RestartButtonEntity::RestartButtonEntity(double x, double y) : ScreenButtonEntity(x, y, "restart_button.png") {}
+
+void RestartButtonEntity::_tick() {
+    if (!is_pointer_on() || !game().input->is_mouse_left_click_down())
+        return;
+    destroy_every_entity();
+    game_over = false;
+    game_start();
 }
 
 } // namespace vorlix

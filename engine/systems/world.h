@@ -108,6 +108,11 @@ public:
         }
         return result;
     }
+    // How many entities are filed under the class, without copying them.
+    std::size_t count_entities(std::type_index type) const {
+        auto const* filed = filed_under(type);
+        return filed ? filed->size() : 0;
+    }
     // The only entity filed under T, or null; two or more break the contract.
     template <typename T> EntityRef<T> get_single_entity() const {
         auto const* filed = filed_under(typeid(T));

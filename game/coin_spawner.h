@@ -1,0 +1,59 @@
+#pragma once
+
+// The waves: each level's budget is its Fibonacci number, spent on coin kinds, shuffled
+// and released at the left edge; between waves the shopkeeper visits.
+
+#include "engine/systems/world.h"
+
+#include <string>
+#include <typeindex>
+#include <vector>
+
+namespace vorlix {
+
+// A coin class the spawner can make.
+struct CoinKind {
+    std::type_index type;
+    RefPtr<Entity> (*construct)(double x, double y);
+
+    bool operator==(CoinKind const& other) const { return type == other.type; }
+};
+
+class CoinSpawner final : public Entity {
+    VORLIX_OBJECT(CoinSpawner, Entity)
+public:
+    struct Setup {
+        CoinKind kind;
+        int cost;
+        double chance;
+    };
+    static std::vector<Setup> const& coins_list_setup();
+    static std::vector<CoinKind> get_coin_list();
+
+    CoinSpawner();
+
+    int level = 1;
+    double spawn_points;
+    // The next tick lists a new wave.
+    bool wave = true;
+    double spawn_cooldown = 0.3;
+    double spawn_timer = 0;
+    bool pre_wave_counter = false;
+    double pre_wave_timer = 5;
+    // The shopkeeper is in the world; the spawner waits for it.
+    bool paused = false;
+    bool powerup_time = false;
+    std::vector<CoinKind> spawn_list;
+
+    double compute_spawn_point() const;
+    void spawn_listing();
+    bool no_coins() const;
+    void _tick() override;
+    void show_powerup_menu();
+};
+
+// A double as the shortest decimal text that reads back as the same value, with ".0" after
+// a whole value and in exponent form below 1e-4 (other than 0) and from 1e16 up.
+std::string format_shortest(double value);
+
+} // namespace vorlix
