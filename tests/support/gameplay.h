@@ -59,6 +59,13 @@ protected:
     }
     ~GameplayFixture() override { reset_game_state(); }
 
+    // A check planned for a frame that never ran would pass silently.
+    void TearDown() override {
+        if (!m_at_frame.empty()) {
+            EXPECT_LE(m_at_frame.rbegin()->first, m_last_frame) << "a check was planned for a frame that never ran";
+        }
+    }
+
     // The real entry: start screen first; the run ends after `frames` frames.
     void launch(int frames) {
         watch_frames();
@@ -117,6 +124,7 @@ private:
             auto entry = the_game().ticking->add_tick_function(
                 [this] {
                     int const frame = platform().frames_started() - 1;
+                    m_last_frame = frame;
                     for (auto const& check : m_each_frame)
                         check(frame);
                     if (auto found = m_at_frame.find(frame); found != m_at_frame.end())
@@ -134,6 +142,7 @@ private:
     std::map<int, std::vector<std::function<void()>>> m_at_frame;
     std::vector<std::function<void(int)>> m_each_frame;
     RefPtr<TickEntry> m_probe;
+    int m_last_frame = -1;
 };
 
 } // namespace vorlix::testing
