@@ -51,6 +51,25 @@ TEST_F(AssetCacheTest, a_picture_is_read_once_and_the_same_surface_is_returned_a
     EXPECT_TRUE(assets::is_cached("sprites", "fire.png"));
 }
 
+TEST_F(AssetCacheTest, a_scaled_sprite_is_made_once_per_size) {
+    assets_root.write_png("sprites", "coin.png", 4, 4, red);
+
+    auto const small = assets::scaled_sprite("coin.png", 32, 32);
+    EXPECT_EQ(small->width(), 32);
+    EXPECT_EQ(small->height(), 32);
+    EXPECT_EQ(small->pixel(31, 31), red);
+    EXPECT_EQ(assets::scaled_sprite("coin.png", 32, 32), small);
+    auto const large = assets::scaled_sprite("coin.png", 64, 32);
+    EXPECT_NE(large, small);
+    EXPECT_EQ(large->width(), 64);
+    EXPECT_TRUE(large->is_prepared()) << "drawn the way the loaded picture is";
+
+    // Another root starts afresh, scaled pictures included.
+    TemporaryAssetRoot other;
+    other.write_png("sprites", "coin.png", 4, 4, blue);
+    EXPECT_EQ(assets::scaled_sprite("coin.png", 32, 32)->pixel(0, 0), blue);
+}
+
 TEST_F(AssetCacheTest, load_image_reads_the_file_anew_and_leaves_the_cache_alone) {
     assets_root.write_png("ui", "shop_menu.png", 2, 2, red);
     auto const cached = assets::ui("shop_menu.png");

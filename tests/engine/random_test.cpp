@@ -49,6 +49,17 @@ TEST(RandomTest, scripted_draws_outside_their_range_or_missing_are_errors) {
     EXPECT_THROW(random.randint(0, 3), ContractViolation);
 }
 
+TEST(RandomTest, a_fallback_answers_draws_once_the_queue_is_empty) {
+    ScriptedRandom random;
+    random.queue(7);
+    random.set_fallback([](int low, int high) { return high - (high - low) / 4; });
+    EXPECT_EQ(random.randint(0, 10), 7);
+    EXPECT_EQ(random.randint(0, 8), 6);
+    EXPECT_EQ(random.requests(), (std::vector<std::pair<int, int>>{{0, 10}, {0, 8}}));
+    random.set_fallback([](int, int) { return 100; });
+    EXPECT_THROW(random.randint(0, 3), ContractViolation);
+}
+
 TEST(RandomTest, a_shuffle_keeps_every_item) {
     SystemRandom random;
     std::vector<int> items(50);

@@ -74,6 +74,9 @@ TEST_F(WorldTest, the_type_index_files_every_base_and_mixin) {
         SCOPED_TRACE(test.type);
         EXPECT_EQ(test.got, test.expected);
     }
+    EXPECT_EQ(world().count_entities(typeid(ConsumerEntity)), 2u);
+    EXPECT_EQ(world().count_entities(typeid(Mixin)), 1u);
+    EXPECT_EQ(world().count_entities(typeid(ProbeComponent)), 0u);
 
     // Destroying removes the entity from every list it was filed under.
     derived->destroy();
