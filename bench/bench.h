@@ -19,5 +19,6 @@ void print_case(std::string const& name, double ns, double reference_ns);
 
 void run_rendering();
 void run_collision();
+void run_game_frame();
 
 } // namespace vorlix::bench

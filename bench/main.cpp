@@ -43,11 +43,13 @@ void print_case(std::string const& name, double ns, double reference_ns) {
 } // namespace vorlix::bench
 
 int main(int argc, char** argv) {
-    bool const only_rendering = argc > 1 && std::strcmp(argv[1], "rendering") == 0;
-    bool const only_collision = argc > 1 && std::strcmp(argv[1], "collision") == 0;
-    if (!only_collision)
+    char const* only = argc > 1 ? argv[1] : nullptr;
+    auto wanted = [only](char const* section) { return !only || std::strcmp(only, section) == 0; };
+    if (wanted("rendering"))
         vorlix::bench::run_rendering();
-    if (!only_rendering)
+    if (wanted("collision"))
         vorlix::bench::run_collision();
+    if (wanted("game"))
+        vorlix::bench::run_game_frame();
     return 0;
 }

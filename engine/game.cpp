@@ -95,6 +95,13 @@ System& Game::find_system(std::type_index type) const {
 }
 
 void Game::start() {
+    begin();
+    while (run_frame()) {
+    }
+    finish();
+}
+
+void Game::begin() {
     m_platform->open_window(window_caption, window_width, window_height);
     m_game_started = true;
     // By index: a system or function added on the way is started or called too.
@@ -106,26 +113,27 @@ void Game::start() {
         Callback function = on_start_funcs[i];
         function();
     }
-    run_frame_loop();
+}
+
+bool Game::run_frame() {
+    event->process_events();
+    if (!event->continue_running)
+        return false;
+    ticking->run_ticks(TickOrder::ENTITY);
+    ticking->run_ticks(TickOrder::POST_ENTITY);
+    collision->refresh_collisions();
+    ticking->run_ticks(TickOrder::PRE_RENDER);
+    renderer->render(m_platform->screen());
+    ticking->run_ticks(TickOrder::POST_RENDER);
+    std::uint64_t const elapsed_ms = clock.tick(fps_cap);
+    delta_time = static_cast<double>(elapsed_ms) * time_factor / 1000.0;
+    return true;
+}
+
+void Game::finish() {
     for (std::size_t i = 0; i < m_systems.size(); ++i) {
         RefPtr<System> system = m_systems[i].second;
         system->stop();
-    }
-}
-
-void Game::run_frame_loop() {
-    while (true) {
-        event->process_events();
-        if (!event->continue_running)
-            break;
-        ticking->run_ticks(TickOrder::ENTITY);
-        ticking->run_ticks(TickOrder::POST_ENTITY);
-        collision->refresh_collisions();
-        ticking->run_ticks(TickOrder::PRE_RENDER);
-        renderer->render(m_platform->screen());
-        ticking->run_ticks(TickOrder::POST_RENDER);
-        std::uint64_t const elapsed_ms = clock.tick(fps_cap);
-        delta_time = static_cast<double>(elapsed_ms) * time_factor / 1000.0;
     }
 }
 

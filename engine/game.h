@@ -61,6 +61,12 @@ public:
     // Opens the window, starts the systems, runs the on-start functions and the frame
     // loop until the close request, then stops the systems.
     void start();
+    // start() in its three steps, for callers that drive the frames themselves (benchmarks,
+    // headless runners): begin() up to the first frame, run_frame() for one frame (false
+    // once the close request has ended the loop), finish() to stop the systems.
+    void begin();
+    bool run_frame();
+    void finish();
 
     template <typename T> RefPtr<T> add_system(RefPtr<T> system) {
         register_system(typeid(*system), system);
@@ -80,7 +86,6 @@ public:
 private:
     void register_system(std::type_index type, RefPtr<System> const& system);
     System& find_system(std::type_index type) const;
-    void run_frame_loop();
 
     static inline Game* s_current = nullptr;
 

@@ -224,10 +224,38 @@ private:
     std::vector<char> m_redraw;
 };
 
-// The UI group: draws every member whole over the window in every draw.
+// The UI group: draws every member whole over the window in every draw, or, while it is
+// exactly as last drawn, only where the world group repainted under it.
 class UIGroup final : public LayeredGroup {
 public:
     bool lost_members() const { return m_lost_members; }
+
+    // True when every member would draw exactly what it drew last time, where it drew it.
+    bool unchanged() const {
+        if (m_lost_members || m_reordered || !m_left_behind.empty())
+            return false;
+        for (std::size_t i = 0; i < m_sprites.size(); ++i) {
+            Sprite const& sprite = *m_sprites[i];
+            if (sprite.dirty != 0 || draw_area(sprite) != m_drawn[i].area || sprite.image != m_drawn[i].image)
+                return false;
+        }
+        return true;
+    }
+
+    // Draws every member over the areas the world group just repainted, and nowhere else:
+    // elsewhere the window still holds this group's last drawing over an unchanged world.
+    void draw_within(Surface& screen, std::span<Rect const> areas) {
+        for (auto const& member : m_sprites) {
+            if (!member->image)
+                continue;
+            Rect const area = draw_area(*member);
+            for (auto const& changed : areas) {
+                Rect const part = area.clip(changed);
+                if (!part.empty())
+                    screen.blit_area(*member->image, part.move(-area.x, -area.y), part.x, part.y);
+            }
+        }
+    }
 
     // Where the members will be drawn now and where they were drawn last time: the world
     // group repaints these first, or half-transparent pixels would darken frame by frame.
@@ -252,10 +280,12 @@ public:
             if (sprite.image)
                 screen.blit(*sprite.image, sprite.rect.x, sprite.rect.y);
             m_drawn[i] = {draw_area(sprite), sprite.image};
+            m_sprites[i]->dirty = 0;
             if (!m_drawn[i].area.empty())
                 m_changed.push_back(m_drawn[i].area);
         }
         m_lost_members = false;
+        m_reordered = false;
         return m_changed;
     }
 
@@ -265,9 +295,12 @@ protected:
         if (!drawn.area.empty())
             m_left_behind.push_back(drawn.area);
     }
+    // Overlapping members now blend in another order.
+    void member_reordered(Sprite&, Drawn const&) override { m_reordered = true; }
 
 private:
     bool m_lost_members = false;
+    bool m_reordered = false;
     std::vector<Rect> m_left_behind;
     std::vector<Rect> m_overlay;
     std::vector<Rect> m_changed;
@@ -515,11 +548,16 @@ void RenderingSystem::render(Surface& screen) {
     }
 
     m_fps_sprite->update();
-    auto const& world_changed =
-        _sprites->draw(screen, m_prepared_background.ptr(), full, _ui_sprites->overlay_areas());
-    // The world group repainted every area the UI group draws into, so its list covers
-    // the UI group's too.
-    _ui_sprites->draw(screen);
+    // A UI group exactly as last drawn needs drawing only where the world changed under it
+    // (an open shop panel over a still world then costs nothing); otherwise the world group
+    // repaints every area the UI group draws into, and the UI group draws whole.
+    bool const ui_unchanged = !full && _ui_sprites->unchanged();
+    auto const& world_changed = _sprites->draw(screen, m_prepared_background.ptr(), full,
+                                               ui_unchanged ? std::span<Rect const>{} : _ui_sprites->overlay_areas());
+    if (ui_unchanged)
+        _ui_sprites->draw_within(screen, world_changed);
+    else
+        _ui_sprites->draw(screen);
 
     auto const actions = std::move(queued_rendering_actions);
     queued_rendering_actions.clear();

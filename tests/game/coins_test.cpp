@@ -70,6 +70,7 @@ TEST_F(ClassicCoinTest, a_classic_coin_and_the_fire_ignore_each_other) {
 enum class Mover { Classic, Shot };
 
 struct EscapeCase {
+    friend void PrintTo(EscapeCase const& c, std::ostream* os) { *os << c.name; }
     char const* name;
     Mover mover;
     double x;
@@ -242,6 +243,27 @@ TEST_F(WizardCoinTest, a_wizard_coin_shoots_once_per_cooldown_after_half_a_secon
     EXPECT_EQ(shot_draws, 3u);
 }
 
+TEST_F(WizardCoinTest, a_new_cooldown_counts_from_the_next_shot_on) {
+    RefPtr<WizardCoinEntity> coin;
+    at_frame(2, [&] {
+        EXPECT_EQ(count<WizardProjectileEntity>(), 0u);
+        EXPECT_DOUBLE_EQ(coin->timer, 0.05 - 1.0 / 60 - 0.016);
+    });
+    at_frame(3, [&] {
+        EXPECT_EQ(count<WizardProjectileEntity>(), 1u);
+        EXPECT_EQ(coin->timer, 2.0);
+    });
+    run(4, [&] {
+        random().queue({1, 40});
+        coin = world().spawn_entity(make<WizardCoinEntity>(575, 300));
+        coin->timer = 0.05;
+        coin->set_cooldown(2);
+        EXPECT_EQ(coin->shoot_cooldown, 2);
+        EXPECT_EQ(coin->timer, 0.05);
+        random().set_fallback([](int, int) { return 0; });
+    });
+}
+
 TEST_F(WizardCoinTest, a_tremble_left_of_the_line_makes_the_next_tick_approach_instead_of_counting) {
     struct Step {
         std::pair<int, int> offsets;
@@ -380,6 +402,7 @@ TEST_F(WizardProjectileTest, a_shot_passes_through_coins_dragons_and_other_shots
 }
 
 struct FrameCase {
+    friend void PrintTo(FrameCase const& c, std::ostream* os) { *os << c.name; }
     char const* name;
     double delta_time;
     bool blocked;

@@ -101,6 +101,7 @@ TEST_F(CounterTest, setters_set_and_modifiers_add_without_bounds) {
 }
 
 struct LifeCase {
+    friend void PrintTo(LifeCase const& c, std::ostream* os) { *os << c.name; }
     char const* name;
     int life;
     int amount;
@@ -397,6 +398,7 @@ TEST_F(CounterTextTest, a_purchase_shows_in_the_same_frame) {
 }
 
 struct LifeTextCase {
+    friend void PrintTo(LifeTextCase const& c, std::ostream* os) { *os << c.name; }
     char const* name;
     int life;
     bool ends;

@@ -274,6 +274,7 @@ TEST_F(FireTest, no_dragon_leaves_while_the_game_is_paused) {
 }
 
 struct MoveCase {
+    friend void PrintTo(MoveCase const& c, std::ostream* os) { *os << c.name; }
     char const* name;
     double y;
     bool down;

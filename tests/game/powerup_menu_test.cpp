@@ -62,11 +62,12 @@ double centred_x(double width) {
 
 class PowerupMenuTest : public testing::GameplayFixture {
 protected:
-    // A game with the fire and `enemies` enemies, and the shop open from before frame 0.
+    // A game with the fire and `enemies` enemies, and the shop open from before frame 0;
+    // `below` listens just under the shop.
     void open_shop(int frames, int enemies) {
         run(frames, [this, enemies] {
             fire = world().spawn_entity(make<FireEntity>(1024, 315));
-            below = make<Recorder>(PowerupMenu::priority - 1);
+            below = make<Recorder>(298);
             basic_enemy(enemies);
             menu = world().spawn_entity(make<PowerupMenu>(fire->powers));
             menu->destroyed_notifiers.append([this] { ++closings; });
@@ -356,6 +357,28 @@ TEST_F(PowerupMenuTest, each_click_buys_against_the_enemies_left) {
         EXPECT_TRUE(menu->is_alive());
     });
     open_shop(9, 76);
+}
+
+TEST_F(PowerupMenuTest, texts_follow_the_enemies_only_after_a_click) {
+    at_frame(0, [&] { basic_enemy(8); });
+    at_frame(1, [&] {
+        // The counter moved on; the texts wait for a click.
+        EXPECT_EQ(menu->enemy_text->text(), "ENNEMIS : 7");
+        EXPECT_EQ(menu->coins_pierced_upgrade_text->text(), PIERCE_OFFER_START);
+    });
+    at_frame(2, [&] {
+        // A click on a red button buys nothing but refreshes everything.
+        expect_offers(PIERCE_OFFER_START, false, RATE_OFFER_START, false, 8);
+        EXPECT_EQ(fire->powers->coins_pierced, 1);
+        basic_enemy(60);
+    });
+    at_frame(4, [&] {
+        expect_offers("PIÈCES PÉNÉTRÉES PAR DRAGON : 2 -> 3 | COÛTE 121 ennemis", false, RATE_OFFER_START,
+                      true, 10);
+    });
+    click_at(1, PIERCE_BUY);
+    click_at(3, PIERCE_BUY);
+    open_shop(5, 7);
 }
 
 TEST_F(PowerupMenuTest, two_quick_clicks_buy_twice) {

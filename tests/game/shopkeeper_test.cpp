@@ -402,7 +402,10 @@ TEST_F(ZubrikBossTest, stands_still_while_paused_and_a_click_in_the_window_still
     });
     // Escape with no shop open pauses; this tick still ran with the old delta time.
     hold_key(12, 13, SDLK_ESCAPE);
-    press_and_release(16, ON_X, ON_Y);
+    // Any button will do.
+    platform().move_pointer(16, ON_X, ON_Y);
+    platform().queue_event(16, Event::mouse_press(MouseButton::Right, ON_X, ON_Y));
+    platform().queue_event(17, Event::mouse_release(MouseButton::Right, ON_X, ON_Y));
     visit(18);
 
     EXPECT_EQ(seen[12].second, 2.5);

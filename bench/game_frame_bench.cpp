@@ -1,0 +1,179 @@
+#include "bench/bench.h"
+
+#include "engine/assets.h"
+#include "engine/fonts.h"
+#include "engine/game.h"
+#include "engine/log.h"
+#include "engine/scripted_platform.h"
+#include "engine/systems/collision.h"
+#include "engine/systems/event.h"
+#include "engine/systems/rendering.h"
+#include "engine/systems/ticking.h"
+#include "game/coin_spawner.h"
+#include "game/coins.h"
+#include "game/counters.h"
+#include "game/fire.h"
+#include "game/powerup_menu.h"
+#include "game/vorlix.h"
+
+#include <SDL.h>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <memory>
+
+// One whole frame of the real game (events, ticks, collisions, drawing) at a late wave,
+// against a naive loop that only blits the same pictures.
+
+namespace vorlix::bench {
+
+namespace {
+
+constexpr std::size_t wave_coins = 55;
+constexpr std::size_t figures_kept = 40;
+
+class LateWave {
+public:
+    LateWave() {
+        auto platform = std::make_unique<ScriptedPlatform>();
+        auto random = std::make_unique<ScriptedRandom>();
+        // A fixed little generator, so every run plays the same.
+        random->set_fallback([state = std::uint32_t{12345}](int low, int high) mutable {
+            state = state * 1664525u + 1013904223u;
+            return low + static_cast<int>((state >> 8) % static_cast<std::uint32_t>(high - low + 1));
+        });
+        m_platform = platform.get();
+        m_game = std::make_unique<Game>(std::move(platform), std::move(random));
+        m_shop_constants = std::make_unique<PowerupMenu::ClassConstants>();
+        m_game->initialize_game();
+        m_game->log_fps = false;
+        m_game->on_start([this] {
+            reset_game_state();
+            game_start();
+            // The wave is kept full by hand; the life is large so escaping coins cost nothing.
+            single<CoinSpawner>()->paused = true;
+            basic_life(1'000'000'000);
+            auto fire = single<FireEntity>();
+            fire->powers->fire_rate = 0.05;
+            fire->powers->coins_pierced = 1'000'000;
+            m_game->ticking->add_tick_function([this] { keep_the_wave_full(); }, TickOrder::POST_RENDER);
+        });
+        m_game->begin();
+        m_platform->queue_event(0, Event::key_press(SDLK_SPACE));
+        for (int i = 0; i < 600; ++i)
+            m_game->run_frame();
+    }
+    ~LateWave() {
+        m_platform->queue_event(m_platform->frames_started(), Event::close_request());
+        m_game->run_frame();
+        m_game->finish();
+        m_game.reset();
+        m_shop_constants.reset();
+        for (auto const& [picture, copy] : m_naive_pictures)
+            SDL_FreeSurface(copy);
+    }
+
+    void open_shop() {
+        auto menu = make<PowerupMenu>(single<FireEntity>()->powers);
+        m_game->world->spawn_entity(menu);
+        for (int i = 0; i < 120; ++i)
+            m_game->run_frame();
+    }
+
+    void frame() { m_game->run_frame(); }
+    // The frame without its drawing: events, ticks and collisions.
+    void logic() {
+        auto& g = *m_game;
+        g.event->process_events();
+        g.ticking->run_ticks(TickOrder::ENTITY);
+        g.ticking->run_ticks(TickOrder::POST_ENTITY);
+        g.collision->refresh_collisions();
+        g.ticking->run_ticks(TickOrder::PRE_RENDER);
+    }
+
+
+    // The same pictures, each blitted whole in draw order over the background.
+    void naive_frame() {
+        auto& screen = *m_platform->screen().sdl();
+        SDL_BlitSurface(naive_picture(*m_game->renderer->background()), nullptr, &screen, nullptr);
+        for (auto which : {RenderingGroup::DEFAULT, RenderingGroup::UI}) {
+            for (auto const& member : m_game->renderer->group(which).sprites()) {
+                if (member->image->rect().empty())
+                    continue;
+                SDL_Rect target{member->rect.x, member->rect.y, 0, 0};
+                SDL_BlitSurface(naive_picture(*member->image), nullptr, &screen, &target);
+            }
+        }
+    }
+
+    std::size_t count(std::type_index type) const { return m_game->world->count_entities(type); }
+
+private:
+    template <typename T> RefPtr<T> single() { return m_game->world->get_single_entity<T>(); }
+
+    void keep_the_wave_full() {
+        auto& world = *m_game->world;
+        while (count(typeid(ClassicCoinEntity)) + count(typeid(WizardCoinEntity)) < wave_coins) {
+            int const y = m_game->random().randint(258, 503);
+            if (m_game->random().randint(0, 2) == 0)
+                world.spawn_entity(make<WizardCoinEntity>(0, y));
+            else
+                world.spawn_entity(make<ClassicCoinEntity>(0, y));
+        }
+        // A late game has a tally of a few dozen figures; the oldest ones go.
+        auto figures = world.get_entities<EnemyEntity>();
+        for (std::size_t i = 0; i + figures_kept < figures.size(); ++i)
+            world.destroy_entity(*figures[i]);
+    }
+
+    // As SDL draws fastest: a plain surface, run-length encoded.
+    SDL_Surface* naive_picture(Surface const& picture) {
+        auto& copy = m_naive_pictures[&picture];
+        if (!copy) {
+            copy = SDL_ConvertSurfaceFormat(picture.sdl(), picture.pixel_format(), 0);
+            SDL_SetSurfaceBlendMode(copy, SDL_BLENDMODE_BLEND);
+            SDL_SetSurfaceRLE(copy, 1);
+        }
+        return copy;
+    }
+
+    LogCapture m_quiet;
+    ScriptedPlatform* m_platform = nullptr;
+    std::unique_ptr<Game> m_game;
+    std::unique_ptr<PowerupMenu::ClassConstants> m_shop_constants;
+    std::map<Surface const*, SDL_Surface*> m_naive_pictures;
+};
+
+void late_wave(bool shop_open) {
+    LateWave scene;
+    if (shop_open)
+        scene.open_shop();
+    double naive = std::numeric_limits<double>::infinity();
+    double game = std::numeric_limits<double>::infinity();
+    for (int round = 0; round < 3; ++round) {
+        naive = std::min(naive, time_ns([&] { scene.naive_frame(); }));
+        game = std::min(game, time_ns([&] { scene.frame(); }));
+    }
+    std::string const what = std::string("late wave") + (shop_open ? ", shop open" : "");
+    std::printf("  %s: %zu coins, %zu dragons, %zu figures, %zu wizard shots\n", what.c_str(),
+                scene.count(typeid(ClassicCoinEntity)) + scene.count(typeid(WizardCoinEntity)),
+                scene.count(typeid(DragonEntity)), scene.count(typeid(EnemyEntity)),
+                scene.count(typeid(WizardProjectileEntity)));
+    print_case(what + ": naive blit loop", naive, naive);
+    print_case(what + ": game frame, all phases", game, naive);
+    double logic = std::numeric_limits<double>::infinity();
+    for (int round = 0; round < 3; ++round)
+        logic = std::min(logic, time_ns([&] { scene.logic(); }));
+    print_case(what + ": of which events, ticks and collisions", logic, naive);
+}
+
+} // namespace
+
+void run_game_frame() {
+    print_header("Game: one whole frame at a late wave (ratio to the naive blit loop)");
+    fonts::FontModule fonts;
+    late_wave(false);
+    late_wave(true);
+}
+
+} // namespace vorlix::bench
