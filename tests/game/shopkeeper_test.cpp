@@ -10,8 +10,10 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
