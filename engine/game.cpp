@@ -127,6 +127,8 @@ bool Game::run_frame() {
     ticking->run_ticks(TickOrder::POST_RENDER);
     std::uint64_t const elapsed_ms = clock.tick(fps_cap);
     delta_time = static_cast<double>(elapsed_ms) * time_factor / 1000.0;
+    if (on_frame_end)
+        on_frame_end(event->frame_events, elapsed_ms);
     return true;
 }
 

@@ -9,7 +9,9 @@
 #include "engine/random.h"
 #include "engine/systems/base.h"
 
+#include <functional>
 #include <memory>
+#include <span>
 #include <optional>
 #include <string_view>
 #include <typeindex>
@@ -49,6 +51,9 @@ public:
     RefPtr<CollisionSystem> collision;
 
     std::vector<Callback> on_start_funcs;
+    // Told at the end of every frame of the events it took and its whole milliseconds
+    // (what the next delta time is made of); recording a replay listens here.
+    std::function<void(std::span<Event const> events, std::uint64_t elapsed_ms)> on_frame_end;
     double delta_time = 1.0 / 60.0;
     double time_factor = 1;
     FrameClock clock;

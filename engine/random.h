@@ -1,12 +1,12 @@
 #pragma once
 
 // Random numbers behind a seam: production draws from a generator seeded with true
-// randomness each run; tests script the draws.
+// randomness each run (the seed is kept, so a run can be replayed); tests script the draws.
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
-#include <random>
 #include <utility>
 #include <vector>
 
@@ -28,13 +28,24 @@ public:
     }
 };
 
+// xoshiro256** seeded through splitmix64, with a range reduction of our own: the same seed
+// gives the same draws on every build and every standard library.
 class SystemRandom final : public Random {
 public:
+    // Seeded from true randomness.
     SystemRandom();
+    explicit SystemRandom(std::uint64_t seed);
+
+    static std::uint64_t true_random_seed();
+    std::uint64_t seed() const { return m_seed; }
+
     int randint(int low, int high) override;
+    // The next 64 raw bits.
+    std::uint64_t next();
 
 private:
-    std::mt19937_64 m_engine;
+    std::uint64_t m_seed;
+    std::uint64_t m_state[4];
 };
 
 // Hands out queued draws; a draw outside its range is a test error, and so is a draw with

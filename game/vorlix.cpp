@@ -25,7 +25,26 @@ template <typename T, typename... Args> void spawn(Args... args) {
 
 } // namespace
 
+std::span<GamePicture const> game_pictures() {
+    static constexpr GamePicture pictures[] = {
+        {"sprites", "start_game_button.png"}, {"sprites", "restart_button.png"}, {"sprites", "fire.png"},
+        {"sprites", "dragon.png"},            {"sprites", "enemy1.png"},         {"sprites", "classic_coin.png"},
+        {"sprites", "wizard_coin.png"},       {"sprites", "wizard_projectile.png"}, {"sprites", "boss.png"},
+        {"grounds", "menu_background.png"},   {"grounds", "background.png"},     {"grounds", "foreground.png"},
+        {"grounds", "objects.png"},           {"grounds", "game_over.png"},      {"ui", "shop_menu.png"},
+    };
+    return pictures;
+}
+
+void load_game_pictures() {
+    for (auto const& picture : game_pictures())
+        assets::load(picture.folder, picture.name);
+}
+
 void launch_game() {
+    // Every picture is read before the first frame, so a missing one stops the game now
+    // rather than minutes into it.
+    load_game_pictures();
     game().initialize_game();
     game().on_start(start_menu);
     game().log_fps = false;

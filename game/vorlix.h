@@ -6,6 +6,8 @@
 #include "engine/surface.h"
 #include "engine/systems/world.h"
 
+#include <span>
+
 namespace vorlix {
 
 class VorlixSprite;
@@ -24,6 +26,15 @@ void game_start();
 void end_game();
 // Puts the state that the game's modules share back to how the program starts.
 void reset_game_state();
+
+// Every picture the game shows, by asset folder and file name.
+struct GamePicture {
+    char const* folder;
+    char const* name;
+};
+std::span<GamePicture const> game_pictures();
+// Loads them all; a missing or broken one throws FatalError naming its path.
+void load_game_pictures();
 
 // The start and restart buttons poll the held left button over their area in their tick.
 class ScreenButtonEntity : public Entity {

@@ -1,0 +1,138 @@
+#include "game/program.h"
+
+#include "engine/assets.h"
+#include "engine/contract.h"
+#include "engine/fonts.h"
+#include "engine/game.h"
+#include "engine/random.h"
+#include "engine/replay.h"
+#include "engine/replay_platform.h"
+#include "engine/scripted_platform.h"
+#include "engine/sdl_platform.h"
+#include "game/powerup_menu.h"
+#include "game/vorlix.h"
+
+#include <exception>
+#include <memory>
+
+namespace vorlix {
+
+std::string_view usage() {
+    return "Usage: vorlix [--record FILE | --replay FILE [--headless]]\n"
+           "\n"
+           "Vorlix: steer the fire with Up and Down, shoot dragons with Space or the mouse,\n"
+           "and stop the coins before they cross the window.\n"
+           "\n"
+           "Options:\n"
+           "  --record FILE   play, and write a replay of the run to FILE\n"
+           "  --replay FILE   play FILE back in the window at its recorded pace\n"
+           "  --headless      with --replay: play it back at full speed, without a window\n"
+           "  --help          show this help and exit\n"
+           "\n"
+           "Environment: VORLIX_FPS_CAP caps the frame rate (a whole number from 0 to 1000;\n"
+           "0 or unset means no cap).\n";
+}
+
+ParsedOptions parse_options(std::span<char const* const> arguments) {
+    ProgramOptions options;
+    bool recording = false;
+    bool replaying = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        std::string_view const argument = arguments[i];
+        if (argument == "--help" || argument == "-h") {
+            options.mode = ProgramOptions::Mode::Help;
+            return {options, {}};
+        }
+        if (argument == "--record" || argument == "--replay") {
+            if (i + 1 >= arguments.size() || std::string_view(arguments[i + 1]).empty())
+                return {std::nullopt, "option " + std::string(argument) + " needs a file name"};
+            if (recording || replaying)
+                return {std::nullopt, "use one of --record and --replay, once"};
+            (argument == "--record" ? recording : replaying) = true;
+            options.file = arguments[++i];
+            continue;
+        }
+        if (argument == "--headless") {
+            options.headless = true;
+            continue;
+        }
+        return {std::nullopt, "unknown option '" + std::string(argument) + "'"};
+    }
+    if (options.headless && !replaying)
+        return {std::nullopt, "--headless only goes with --replay FILE"};
+    if (recording)
+        options.mode = ProgramOptions::Mode::Record;
+    if (replaying)
+        options.mode = ProgramOptions::Mode::Replay;
+    return {options, {}};
+}
+
+namespace {
+
+void play(ProgramOptions const& options) {
+    // Resolved before anything opens, so a missing asset directory is told at once.
+    assets::assets_location();
+    std::optional<Replay> replay;
+    if (options.mode == ProgramOptions::Mode::Replay)
+        replay = Replay::read(options.file);
+    std::uint64_t const seed = replay ? replay->seed : SystemRandom::true_random_seed();
+    std::unique_ptr<ReplayWriter> writer;
+    if (options.mode == ProgramOptions::Mode::Record)
+        writer = std::make_unique<ReplayWriter>(options.file, seed);
+
+    fonts::FontModule fonts;
+    std::unique_ptr<Platform> platform;
+    if (replay) {
+        std::unique_ptr<Platform> inner;
+        if (options.headless)
+            inner = std::make_unique<ScriptedPlatform>();
+        else
+            inner = std::make_unique<SdlPlatform>();
+        platform = std::make_unique<ReplayPlatform>(std::move(inner), std::move(*replay), !options.headless);
+    } else {
+        platform = std::make_unique<SdlPlatform>();
+    }
+    Game game(std::move(platform), std::make_unique<SystemRandom>(seed));
+    // A replay holds its frames' waits already.
+    if (replay)
+        game.fps_cap = 0;
+    if (writer) {
+        game.on_frame_end = [&writer](std::span<Event const> events, std::uint64_t elapsed_ms) {
+            writer->frame(static_cast<std::uint32_t>(elapsed_ms), events);
+        };
+    }
+    // Made once before the game runs, let go before font rendering shuts down.
+    PowerupMenu::ClassConstants shop_constants;
+    launch_game();
+    if (writer)
+        writer->finish();
+}
+
+} // namespace
+
+int run_program(std::span<char const* const> arguments, std::FILE* out, std::FILE* err) {
+    auto const parsed = parse_options(arguments);
+    if (!parsed.options) {
+        std::fprintf(err, "vorlix: %s (see vorlix --help)\n", parsed.problem.c_str());
+        return 2;
+    }
+    if (parsed.options->mode == ProgramOptions::Mode::Help) {
+        std::fputs(std::string(usage()).c_str(), out);
+        return 0;
+    }
+    try {
+        play(*parsed.options);
+    } catch (ContractViolation const& violation) {
+        std::fprintf(err, "%s\n", violation.what());
+        return 1;
+    } catch (FatalError const& error) {
+        std::fprintf(err, "Vorlix: %s\n", error.what());
+        return 1;
+    } catch (std::exception const& error) {
+        std::fprintf(err, "Vorlix: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace vorlix
