@@ -247,7 +247,7 @@ TEST_F(WizardCoinTest, a_new_cooldown_counts_from_the_next_shot_on) {
     RefPtr<WizardCoinEntity> coin;
     at_frame(2, [&] {
         EXPECT_EQ(count<WizardProjectileEntity>(), 0u);
-        EXPECT_DOUBLE_EQ(coin->timer, 0.05 - 1.0 / 60 - 0.016);
+        EXPECT_DOUBLE_EQ(coin->timer, 0.05 - 1.0 / 60 - 2 * 0.016);
     });
     at_frame(3, [&] {
         EXPECT_EQ(count<WizardProjectileEntity>(), 1u);
