@@ -91,7 +91,6 @@ public:
         g.ticking->run_ticks(TickOrder::PRE_RENDER);
     }
 
-
     // The same pictures, each blitted whole in draw order over the background.
     void naive_frame() {
         auto& screen = *m_platform->screen().sdl();

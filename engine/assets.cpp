@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <tuple>
 #include <system_error>
+#include <tuple>
 
 #ifndef VORLIX_DEVELOPMENT_ASSETS
 #error "The build names the development tree's asset directory in VORLIX_DEVELOPMENT_ASSETS."

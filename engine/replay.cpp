@@ -164,7 +164,8 @@ Replay Replay::parse(std::string const& text, std::string const& name) {
             ++number;
             auto const end = rest.find('\n');
             if (end == std::string_view::npos)
-                throw std::invalid_argument("is cut short at line " + std::to_string(number) + " (no end line)");
+                throw std::invalid_argument("is cut short at line " + std::to_string(number) +
+                                            " (no end line)");
             std::string_view const line = rest.substr(0, end);
             rest.remove_prefix(end + 1);
             return line;
@@ -178,14 +179,15 @@ Replay Replay::parse(std::string const& text, std::string const& name) {
                 throw std::invalid_argument("is not a Vorlix replay");
             int const found = header.number<int>(0, std::numeric_limits<int>::max(), "version");
             if (found != version || !header.at_end())
-                throw std::invalid_argument("has version " + std::to_string(found) + "; this game reads version " +
-                                            std::to_string(version));
+                throw std::invalid_argument("has version " + std::to_string(found) +
+                                            "; this game reads version " + std::to_string(version));
         }
         {
             LineReader seed_line(next_line(), number);
             if (seed_line.word() != "seed")
                 seed_line.fail("should give the seed");
-            replay.seed = seed_line.number<std::uint64_t>(0, std::numeric_limits<std::uint64_t>::max(), "seed");
+            replay.seed =
+                seed_line.number<std::uint64_t>(0, std::numeric_limits<std::uint64_t>::max(), "seed");
             if (!seed_line.at_end())
                 seed_line.fail("has more than the seed");
         }
@@ -199,8 +201,8 @@ Replay Replay::parse(std::string const& text, std::string const& name) {
                     frame.events.push_back(read_event(line));
                 replay.frames.push_back(std::move(frame));
             } else if (tag == "end") {
-                auto const count = line.number<std::uint64_t>(0, std::numeric_limits<std::uint64_t>::max(),
-                                                              "frame count");
+                auto const count =
+                    line.number<std::uint64_t>(0, std::numeric_limits<std::uint64_t>::max(), "frame count");
                 if (count != replay.frames.size())
                     line.fail("counts " + std::to_string(count) + " frames, but the file holds " +
                               std::to_string(replay.frames.size()));

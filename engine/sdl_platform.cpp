@@ -1,8 +1,11 @@
 #include "engine/sdl_platform.h"
 
 #include "engine/contract.h"
+#include "engine/window_icon.h"
 
 #include <SDL.h>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -52,7 +55,7 @@ bool has_hardware_opengl() {
 // OpenGL texture behind it: with a GPU that gives vertical sync, but with a software
 // OpenGL driver (llvmpipe: no GPU, or Xvfb) showing a frame costs 4 ms, or a whole 16 ms
 // with vertical sync, against 0.14 ms through X shared memory. So the texture is kept
-// only for a GPU; otherwise the frame cap alone paces the loop.
+// only for a GPU; otherwise showing a frame waits for the refresh itself (see present).
 void choose_present_path() {
     // Vertical sync for whatever renderer SDL puts behind the window surface.
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
@@ -70,6 +73,10 @@ void choose_present_path() {
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 }
 
+constexpr char const* no_display_message = "No display found (neither DISPLAY nor WAYLAND_DISPLAY leads to "
+                                           "one). Run the game on a desktop, or under "
+                                           "a virtual display: xvfb-run -a vorlix";
+
 MouseButton to_button(Uint8 button) {
     switch (button) {
     case SDL_BUTTON_LEFT:
@@ -85,6 +92,16 @@ MouseButton to_button(Uint8 button) {
 } // namespace
 
 SdlPlatform::SdlPlatform() {
+    // With nothing to connect to, SDL would first print its own misleading complaint
+    // about XDG_RUNTIME_DIR: say ours alone. (Wayland's default socket lives in
+    // XDG_RUNTIME_DIR, so with that set SDL is left to look.)
+    auto is_set = [](char const* name) {
+        char const* value = std::getenv(name);
+        return value && *value;
+    };
+    if (!is_set("SDL_VIDEODRIVER") && !is_set("DISPLAY") && !is_set("WAYLAND_DISPLAY") &&
+        !is_set("XDG_RUNTIME_DIR"))
+        throw FatalError(no_display_message);
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
         throw FatalError(std::string("Cannot open a display (") + SDL_GetError() +
                          "). Run the game on a desktop, or under a virtual display with xvfb-run.");
@@ -96,9 +113,7 @@ SdlPlatform::SdlPlatform() {
     char const* requested = SDL_getenv("SDL_VIDEODRIVER");
     if (shows_nothing && !(requested && driver == requested)) {
         SDL_Quit();
-        throw FatalError(
-            "No display found (neither DISPLAY nor WAYLAND_DISPLAY leads to one). Run the game on a "
-            "desktop, or under a virtual display: xvfb-run -a vorlix");
+        throw FatalError(no_display_message);
     }
 }
 
@@ -116,10 +131,38 @@ void SdlPlatform::open_window(std::string_view caption, int width, int height) {
         SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, 0);
     if (!m_window)
         throw FatalError(std::string("Cannot open the window: ") + SDL_GetError());
+    set_window_icon(m_window, window_icon_path());
     SDL_Surface* surface = SDL_GetWindowSurface(m_window);
     if (!surface)
         throw FatalError(std::string("Cannot get the window's drawing surface: ") + SDL_GetError());
     m_screen = Surface::adopt(surface, false);
+
+    // The plain window surface has no vertical sync: frames are then shown at the
+    // display's refresh rate by waiting, as vertical sync would, so an idle screen does
+    // not spin a core at tens of thousands of frames a second.
+    char const* acceleration = SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+    bool const plain_surface =
+        acceleration && (std::string_view(acceleration) == "0" || std::string_view(acceleration) == "false");
+    if (plain_surface) {
+        SDL_DisplayMode mode{};
+        int const refresh = SDL_GetWindowDisplayMode(m_window, &mode) == 0 && mode.refresh_rate > 0
+                                ? mode.refresh_rate
+                                : default_refresh_rate;
+        m_refresh_wait_ms = 1000.0 / refresh;
+        m_refresh_epoch = SDL_GetPerformanceCounter();
+    }
+}
+
+void SdlPlatform::wait_for_refresh() {
+    // The next refresh on a fixed grid, as a display's would be: a frame that took longer
+    // than one period waits for the one after, never for a whole period.
+    double const frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+    double const elapsed_ms =
+        static_cast<double>(SDL_GetPerformanceCounter() - m_refresh_epoch) * 1000.0 / frequency;
+    double const next_ms = (std::floor(elapsed_ms / m_refresh_wait_ms) + 1) * m_refresh_wait_ms;
+    auto const wait = static_cast<std::uint32_t>(std::ceil(next_ms - elapsed_ms));
+    if (wait > 0)
+        SDL_Delay(wait);
 }
 
 Surface& SdlPlatform::screen() {
@@ -128,7 +171,11 @@ Surface& SdlPlatform::screen() {
 }
 
 void SdlPlatform::present(std::span<Rect const> areas) {
-    if (!m_window || areas.empty())
+    if (!m_window)
+        return;
+    if (m_refresh_wait_ms > 0)
+        wait_for_refresh();
+    if (areas.empty())
         return;
     std::vector<SDL_Rect> rects;
     rects.reserve(areas.size());

@@ -24,9 +24,19 @@ public:
 protected:
     std::vector<Event> fetch_events() override;
 
+    // Assumed when the display does not tell its refresh rate.
+    static constexpr int default_refresh_rate = 60;
+    // The refresh period that frames are shown at when vertical sync cannot be had; 0
+    // while vertical sync paces them.
+    double refresh_wait_ms() const { return m_refresh_wait_ms; }
+
 private:
+    void wait_for_refresh();
+
     SDL_Window* m_window = nullptr;
     RefPtr<Surface> m_screen;
+    double m_refresh_wait_ms = 0;
+    std::uint64_t m_refresh_epoch = 0;
 };
 
 } // namespace vorlix

@@ -152,7 +152,8 @@ std::string format_shortest(double value) {
         if (digits.size() > 1)
             text += "." + digits.substr(1);
         char exponent_text[16];
-        std::snprintf(exponent_text, sizeof exponent_text, "e%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
+        std::snprintf(exponent_text, sizeof exponent_text, "e%c%02d", exponent < 0 ? '-' : '+',
+                      std::abs(exponent));
         return text + exponent_text;
     }
     if (exponent < 0)

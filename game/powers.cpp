@@ -33,7 +33,8 @@ void Powers::upgrade_coins_pierced() {
         return;
     modify_enemy(-offer.cost);
     coins_pierced = offer.new_value;
-    coins_pierced_upgrade_cost = static_cast<int>(std::pow(static_cast<double>(coins_pierced_upgrade_cost + 15), 1.15));
+    coins_pierced_upgrade_cost =
+        static_cast<int>(std::pow(static_cast<double>(coins_pierced_upgrade_cost + 15), 1.15));
 }
 
 } // namespace vorlix

@@ -109,8 +109,8 @@ void PowerupMenu::place_element_centered(UIElement& target, double y) {
 
 void PowerupMenu::update_upgrade_state() {
     auto const pierce = powers->next_coins_pierced_upgrade();
-    coins_pierced_upgrade_text->set_text("PIÈCES PÉNÉTRÉES PAR DRAGON : " + std::to_string(pierce.old_value) + " -> " +
-                                         std::to_string(pierce.new_value) + " | COÛTE " +
+    coins_pierced_upgrade_text->set_text("PIÈCES PÉNÉTRÉES PAR DRAGON : " + std::to_string(pierce.old_value) +
+                                         " -> " + std::to_string(pierce.new_value) + " | COÛTE " +
                                          std::to_string(pierce.cost) + " ennemis");
     coins_pierced_upgrade_text->force_update();
     place_element_centered(*coins_pierced_upgrade_text, 80);
@@ -118,8 +118,8 @@ void PowerupMenu::update_upgrade_state() {
 
     auto const rate = powers->next_fire_rate_upgrade();
     fire_rate_upgrade_text->set_text("CADENCE DE TIR : " + two_decimals(rate.old_value) + "/sec -> " +
-                                     two_decimals(rate.new_value) + "/sec | COÛTE " + std::to_string(rate.cost) +
-                                     " ennemis");
+                                     two_decimals(rate.new_value) + "/sec | COÛTE " +
+                                     std::to_string(rate.cost) + " ennemis");
     fire_rate_upgrade_text->force_update();
     place_element_centered(*fire_rate_upgrade_text, 300);
     update_upgrade_button(*fire_rate_upgrade_buy_button, rate.cost);

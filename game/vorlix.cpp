@@ -27,11 +27,21 @@ template <typename T, typename... Args> void spawn(Args... args) {
 
 std::span<GamePicture const> game_pictures() {
     static constexpr GamePicture pictures[] = {
-        {"sprites", "start_game_button.png"}, {"sprites", "restart_button.png"}, {"sprites", "fire.png"},
-        {"sprites", "dragon.png"},            {"sprites", "enemy1.png"},         {"sprites", "classic_coin.png"},
-        {"sprites", "wizard_coin.png"},       {"sprites", "wizard_projectile.png"}, {"sprites", "boss.png"},
-        {"grounds", "menu_background.png"},   {"grounds", "background.png"},     {"grounds", "foreground.png"},
-        {"grounds", "objects.png"},           {"grounds", "game_over.png"},      {"ui", "shop_menu.png"},
+        {"sprites", "start_game_button.png"},
+        {"sprites", "restart_button.png"},
+        {"sprites", "fire.png"},
+        {"sprites", "dragon.png"},
+        {"sprites", "enemy1.png"},
+        {"sprites", "classic_coin.png"},
+        {"sprites", "wizard_coin.png"},
+        {"sprites", "wizard_projectile.png"},
+        {"sprites", "boss.png"},
+        {"grounds", "menu_background.png"},
+        {"grounds", "background.png"},
+        {"grounds", "foreground.png"},
+        {"grounds", "objects.png"},
+        {"grounds", "game_over.png"},
+        {"ui", "shop_menu.png"},
     };
     return pictures;
 }
@@ -110,7 +120,8 @@ void StartButtonEntity::_tick() {
     game_start();
 }
 
-RestartButtonEntity::RestartButtonEntity(double x, double y) : ScreenButtonEntity(x, y, "restart_button.png") {}
+RestartButtonEntity::RestartButtonEntity(double x, double y)
+    : ScreenButtonEntity(x, y, "restart_button.png") {}
 
 void RestartButtonEntity::_tick() {
     if (!is_pointer_on() || !game().input->is_mouse_left_click_down())

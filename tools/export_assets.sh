@@ -2,16 +2,18 @@
 # Exports every picture from its SVG source in assets/src to the PNG the game loads.
 # Each one is rendered at exactly the size the game shows it: the game scales without
 # smoothing, so a sprite exported at its on-screen size is drawn pixel for pixel.
+# It also exports the application icon, packaging/icon.svg, to packaging/icons/<N>.png
+# at every size the desktop's icon theme is given.
 #
-#   tools/export_assets.sh              export all fifteen
+#   tools/export_assets.sh              export all fifteen and the icon
 #   tools/export_assets.sh fire boss    export only those
+#   tools/export_assets.sh icon         export only the icon's sizes
 #
 # rsvg-convert writes the same bytes for the same SVG, so re-running this on an
 # unchanged source leaves the PNGs untouched in git.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-src="$root/assets/src"
 
 if ! command -v rsvg-convert >/dev/null 2>&1; then
     echo "export_assets: rsvg-convert not found; install it with: apt-get install librsvg2-bin" >&2
@@ -42,6 +44,7 @@ foreground            grounds   1280   720
 game_over             grounds   1280   720
 shop_menu             ui        720    640
 '
+icon_sizes='48 64 128 256 512'
 
 # Width and height of a PNG, read from its IHDR chunk.
 png_size() {
@@ -49,19 +52,20 @@ png_size() {
 }
 
 wanted=("$@")
-done_count=0
-while read -r name dir w h; do
-    [ -n "$name" ] || continue
-    if [ ${#wanted[@]} -gt 0 ]; then
-        match=0
-        for n in "${wanted[@]}"; do [ "$n" = "$name" ] && match=1; done
-        [ $match -eq 1 ] || continue
-    fi
-    in="$src/$name.svg"
-    out="$root/assets/$dir/$name.png"
+selected() {
+    [ ${#wanted[@]} -eq 0 ] && return 0
+    local n
+    for n in "${wanted[@]}"; do [ "$n" = "$1" ] && return 0; done
+    return 1
+}
+
+# export NAME SOURCE OUTPUT WIDTH HEIGHT, the paths relative to the root.
+export_png() {
+    local name=$1 in="$root/$2" out="$root/$3" w=$4 h=$5
     [ -f "$in" ] || { echo "export_assets: missing source $in" >&2; exit 1; }
     mkdir -p "$(dirname "$out")"
     rsvg-convert --width "$w" --height "$h" --format png --output "$out.tmp" "$in"
+    local got
     got="$(png_size "$out.tmp")"
     if [ "$got" != "$w $h" ]; then
         rm -f "$out.tmp"
@@ -69,9 +73,23 @@ while read -r name dir w h; do
         exit 1
     fi
     mv "$out.tmp" "$out"
-    printf '%-20s -> assets/%s/%s.png (%sx%s)\n' "$name" "$dir" "$name" "$w" "$h"
+    printf '%-20s -> %s (%sx%s)\n' "$name" "$3" "$w" "$h"
+}
+
+done_count=0
+while read -r name dir w h; do
+    [ -n "$name" ] || continue
+    selected "$name" || continue
+    export_png "$name" "assets/src/$name.svg" "assets/$dir/$name.png" "$w" "$h"
     done_count=$((done_count + 1))
 done <<< "$assets"
+
+if selected icon; then
+    for n in $icon_sizes; do
+        export_png icon packaging/icon.svg "packaging/icons/$n.png" "$n" "$n"
+    done
+    done_count=$((done_count + 1))
+fi
 
 if [ ${#wanted[@]} -gt 0 ] && [ "$done_count" -ne ${#wanted[@]} ]; then
     echo "export_assets: some of the names asked for are unknown: ${wanted[*]}" >&2

@@ -8,7 +8,8 @@ packages=(
     libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev
     libfontconfig-dev fontconfig fonts-dejavu-core
     libgtest-dev
-    xvfb xauth python3-xlib
+    xvfb xauth python3-xlib xdotool
+    desktop-file-utils appstream dpkg-dev
 )
 
 missing=()

@@ -552,8 +552,9 @@ void RenderingSystem::render(Surface& screen) {
     // (an open shop panel over a still world then costs nothing); otherwise the world group
     // repaints every area the UI group draws into, and the UI group draws whole.
     bool const ui_unchanged = !full && _ui_sprites->unchanged();
-    auto const& world_changed = _sprites->draw(screen, m_prepared_background.ptr(), full,
-                                               ui_unchanged ? std::span<Rect const>{} : _ui_sprites->overlay_areas());
+    auto const& world_changed =
+        _sprites->draw(screen, m_prepared_background.ptr(), full,
+                       ui_unchanged ? std::span<Rect const>{} : _ui_sprites->overlay_areas());
     if (ui_unchanged)
         _ui_sprites->draw_within(screen, world_changed);
     else

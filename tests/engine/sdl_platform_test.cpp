@@ -3,10 +3,14 @@
 #include "engine/contract.h"
 
 #include <SDL.h>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <unistd.h>
 
 namespace vorlix {
 namespace {
@@ -104,6 +108,37 @@ TEST(SdlPlatformTest, without_a_display_it_says_so_instead_of_running_unseen) {
     } catch (FatalError const& error) {
         EXPECT_NE(std::string(error.what()).find("No display found"), std::string::npos) << error.what();
     }
+}
+
+TEST(SdlPlatformTest, with_nothing_to_connect_to_only_our_message_is_told) {
+    ScopedEnv const driver("SDL_VIDEODRIVER");
+    ScopedEnv const x11("DISPLAY");
+    ScopedEnv const wayland("WAYLAND_DISPLAY");
+    ScopedEnv const runtime("XDG_RUNTIME_DIR");
+    for (char const* name : {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"})
+        unsetenv(name);
+    // SDL writes its complaints to the standard error stream itself: watch that stream.
+    std::fflush(stderr);
+    char path[] = "/tmp/vorlix-stderr-XXXXXX";
+    int const capture = mkstemp(path);
+    ASSERT_GE(capture, 0);
+    int const saved = dup(2);
+    dup2(capture, 2);
+    std::string message;
+    try {
+        SdlPlatform platform;
+    } catch (FatalError const& error) {
+        message = error.what();
+    }
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    std::ifstream written(path);
+    std::string const printed((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+    close(capture);
+    unlink(path);
+    EXPECT_NE(message.find("No display found"), std::string::npos) << message;
+    EXPECT_EQ(printed, "");
 }
 
 } // namespace

@@ -77,6 +77,11 @@ struct PointerCase {
     int x;
     int y;
     bool starts;
+
+    // Test listings name the case by its values, never by its bytes (padding included).
+    friend void PrintTo(PointerCase const& test, std::ostream* out) {
+        *out << "(" << test.x << ", " << test.y << ") " << (test.starts ? "starts" : "does nothing");
+    }
 };
 
 class StartButtonAreaTest : public ScreensTest, public ::testing::WithParamInterface<PointerCase> {};
@@ -106,8 +111,8 @@ TEST_F(ScreensTest, the_game_screen_is_complete_in_the_frame_of_the_start) {
     at_frame(2, [&] {
         EXPECT_TRUE(shows("background.png"));
         EXPECT_EQ(entity_names(),
-                  (std::vector<std::string>{"Foreground1", "Objects2", "FireEntity3", "CoinSpawner4", "ScoreText5",
-                                            "EnemyText6", "LifeText7", "ClassicCoinEntity8"}));
+                  (std::vector<std::string>{"Foreground1", "Objects2", "FireEntity3", "CoinSpawner4",
+                                            "ScoreText5", "EnemyText6", "LifeText7", "ClassicCoinEntity8"}));
         // Every text ticked once: rendered and, for the score, centred.
         auto score_text = single<ScoreText>();
         EXPECT_EQ(score_text->previous_score, 0);
@@ -156,9 +161,7 @@ TEST_F(ScreensTest, losing_shows_the_final_score_and_a_restart_button) {
     start_game_at(1);
     release_left(2, 640, 360);
     Vector2 score_place;
-    at_frame(3, [&] {
-        basic_score(42);
-    });
+    at_frame(3, [&] { basic_score(42); });
     at_frame(5, [&] { score_place = single<ScoreText>()->position(); });
     lose_after(5);
     at_frame(6, [&] {
@@ -187,11 +190,11 @@ TEST_F(ScreensTest, losing_shows_the_final_score_and_a_restart_button) {
     for (auto const& line : destroyed)
         if (line.find('<') == std::string::npos)
             entities.push_back(line);
-    EXPECT_EQ(entities, (std::vector<std::string>{"Destroying StartButtonEntity0", "Destroying ClassicCoinEntity9",
-                                                  "Destroying Foreground1", "Destroying Objects2",
-                                                  "Destroying FireEntity3", "Destroying CoinSpawner4",
-                                                  "Destroying EnemyText6", "Destroying LifeText7",
-                                                  "Destroying ClassicCoinEntity8"}));
+    EXPECT_EQ(entities, (std::vector<std::string>{"Destroying StartButtonEntity0",
+                                                  "Destroying ClassicCoinEntity9", "Destroying Foreground1",
+                                                  "Destroying Objects2", "Destroying FireEntity3",
+                                                  "Destroying CoinSpawner4", "Destroying EnemyText6",
+                                                  "Destroying LifeText7", "Destroying ClassicCoinEntity8"}));
 }
 
 TEST_F(ScreensTest, the_restart_button_builds_a_fresh_game) {
@@ -415,9 +418,8 @@ TEST_F(PlaythroughTest, five_waves_two_shops_a_purchase_a_loss_and_a_restart) {
     launch(9000);
 
     ASSERT_EQ(stage, Stage::Restarted);
-    EXPECT_EQ(listing_heads(),
-              (std::vector<std::string>{"1.0", "1.0", "2.0", "3.0000000000000004", "5.000000000000001",
-                                        "8.000000000000002", "1.0"}));
+    EXPECT_EQ(listing_heads(), (std::vector<std::string>{"1.0", "1.0", "2.0", "3.0000000000000004",
+                                                         "5.000000000000001", "8.000000000000002", "1.0"}));
     // One kill of each wave's coins: 1 + 1 + 2 + 3 + 5 enemies, spent 10 in the shop.
     EXPECT_EQ(final_score, 12);
     EXPECT_EQ(enemies_at_visits, (std::vector<int>{1, 2, 4, 7, 12}));
@@ -486,7 +488,6 @@ TEST_F(PlaythroughTest, a_loss_during_the_visit_ends_the_shopkeeper_before_its_s
                 EXPECT_EQ(count<ZubrikBoss>(), 0u);
             });
         }
-
     });
     launch(400);
     ASSERT_NE(lost_at, -1);

@@ -62,7 +62,8 @@ protected:
     // A check planned for a frame that never ran would pass silently.
     void TearDown() override {
         if (!m_at_frame.empty()) {
-            EXPECT_LE(m_at_frame.rbegin()->first, m_last_frame) << "a check was planned for a frame that never ran";
+            EXPECT_LE(m_at_frame.rbegin()->first, m_last_frame)
+                << "a check was planned for a frame that never ran";
         }
     }
 
@@ -104,7 +105,9 @@ protected:
     }
 
     WorldSystem& world() { return *the_game().world; }
-    template <typename T> std::size_t count() const { return the_game_const().world->get_entities<T>().size(); }
+    template <typename T> std::size_t count() const {
+        return the_game_const().world->get_entities<T>().size();
+    }
     template <typename T> RefPtr<T> single() { return world().template get_single_entity<T>(); }
 
     // The log lines that begin with `prefix`, in order.

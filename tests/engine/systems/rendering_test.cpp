@@ -520,7 +520,8 @@ TEST_F(RepaintTest, a_ui_panel_as_last_drawn_is_drawn_again_only_where_the_world
     EXPECT_EQ(std::count(under_panel.begin(), under_panel.end(), under_panel.front()), 4);
     EXPECT_NE(over_mover[1], under_panel.front());
     EXPECT_EQ(over_mover[1], over_mover[3]);
-    EXPECT_EQ(screen().pixel(402, 305), under_panel.front()) << "the old place shows the panel over the ground";
+    EXPECT_EQ(screen().pixel(402, 305), under_panel.front())
+        << "the old place shows the panel over the ground";
 }
 
 TEST_F(RepaintTest, queued_actions_run_after_both_groups_in_a_full_repaint_and_late_ones_wait_a_frame) {
