@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <sstream>
@@ -49,6 +50,24 @@ void write_frame(std::ostream& out, ReplayFrame const& frame) {
     out << '\n';
 }
 
+// A piece of a file for a one-line message: at most 20 characters, anything unprintable
+// written as an escape.
+std::string printable(std::string_view text) {
+    std::string result;
+    for (char const c : text.substr(0, 20)) {
+        auto const byte = static_cast<unsigned char>(c);
+        if (c == '\r')
+            result += "\\r";
+        else if (byte < 0x20 || byte >= 0x7f) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+            result += escaped;
+        } else
+            result += c;
+    }
+    return result;
+}
+
 // Reads one line's words, each a whole number or a short tag, with exact messages.
 class LineReader {
 public:
@@ -74,9 +93,9 @@ public:
         T value{};
         auto const [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
         if (error != std::errc{} || end != text.data() + text.size())
-            fail(std::string("has a bad ") + what + " \"" + std::string(text.substr(0, 20)) + "\"");
+            fail(std::string("has a bad ") + what + " \"" + printable(text) + "\"");
         if (value < low || value > high)
-            fail(std::string("has a ") + what + " out of range (" + std::string(text) + ")");
+            fail(std::string("has a ") + what + " out of range (" + printable(text) + ")");
         return value;
     }
 
@@ -113,7 +132,7 @@ Event read_event(LineReader& reader) {
         int const y = coordinate();
         return Event::mouse_motion(x, y);
     }
-    reader.fail("has an unknown event \"" + std::string(tag.substr(0, 20)) + "\"");
+    reader.fail("has an unknown event \"" + printable(tag) + "\"");
 }
 
 } // namespace
@@ -183,7 +202,8 @@ Replay Replay::parse(std::string const& text, std::string const& name) {
                                             "; this game reads version " + std::to_string(version));
         }
         {
-            LineReader seed_line(next_line(), number);
+            std::string_view const text_line = next_line();
+            LineReader seed_line(text_line, number);
             if (seed_line.word() != "seed")
                 seed_line.fail("should give the seed");
             replay.seed =
@@ -192,7 +212,8 @@ Replay Replay::parse(std::string const& text, std::string const& name) {
                 seed_line.fail("has more than the seed");
         }
         while (!ended) {
-            LineReader line(next_line(), number);
+            std::string_view const text_line = next_line();
+            LineReader line(text_line, number);
             std::string_view const tag = line.word();
             if (tag == "f") {
                 ReplayFrame frame;

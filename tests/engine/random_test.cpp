@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <limits>
 #include <numeric>
 
 namespace vorlix {
@@ -47,6 +48,43 @@ TEST(RandomTest, scripted_draws_outside_their_range_or_missing_are_errors) {
     EXPECT_THROW(random.randint(0, 3), ContractViolation);
     random.queue(9);
     EXPECT_THROW(random.randint(0, 3), ContractViolation);
+}
+
+// Replays rely on this: the generator, its range reduction and its shuffle are our own
+// code, so a seed gives these very draws on every build and standard library.
+TEST(RandomTest, a_seed_gives_the_same_draws_everywhere) {
+    SystemRandom random(42);
+    EXPECT_EQ(random.seed(), 42u);
+    std::vector<int> draws;
+    for (int i = 0; i < 10; ++i)
+        draws.push_back(random.randint(1, 100));
+    EXPECT_EQ(draws, (std::vector<int>{19, 83, 11, 60, 76, 10, 70, 68, 67, 8}));
+    EXPECT_EQ(random.next(), 12589033428110817649u);
+
+    std::vector<int> items{1, 2, 3, 4, 5, 6};
+    SystemRandom shuffler(7);
+    auto copy = items;
+    shuffler.shuffle(items);
+    SystemRandom same(7);
+    same.shuffle(copy);
+    EXPECT_EQ(items, copy);
+}
+
+TEST(RandomTest, draws_are_unbiased_and_any_range_works) {
+    SystemRandom random(2026);
+    std::vector<int> seen(3, 0);
+    for (int i = 0; i < 30000; ++i)
+        ++seen[static_cast<std::size_t>(random.randint(0, 2))];
+    for (int count : seen) {
+        EXPECT_GT(count, 9700);
+        EXPECT_LT(count, 10300);
+    }
+    for (int i = 0; i < 100; ++i) {
+        int const wide = random.randint(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+        (void)wide;
+        EXPECT_EQ(random.randint(-5, -5), -5);
+    }
+    EXPECT_THROW(random.randint(3, 2), ContractViolation);
 }
 
 TEST(RandomTest, a_fallback_answers_draws_once_the_queue_is_empty) {

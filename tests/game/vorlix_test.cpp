@@ -32,6 +32,35 @@ TEST_F(LaunchGameTest, runs_until_the_close_request_with_the_overlay_off) {
     EXPECT_EQ(log().back(), "Destroying <System CollisionSystem>");
 }
 
+// Each picture broken in turn, then missing in turn: the game stops before its first frame
+// with the one line naming the file.
+TEST_F(LaunchGameTest, every_picture_is_checked_before_the_first_frame) {
+    testing::TemporaryAssetRoot assets;
+    testing::write_game_pictures(assets);
+    for (auto const& picture : game_pictures()) {
+        auto const path = assets.file(picture.folder, picture.name);
+        auto const kept = path.string() + ".kept";
+        std::filesystem::copy_file(path, kept);
+        for (bool const missing : {false, true}) {
+            SCOPED_TRACE(std::string(picture.folder) + "/" + picture.name + (missing ? " missing" : " broken"));
+            if (missing)
+                std::filesystem::remove(path);
+            else
+                assets.write_bytes(picture.folder, picture.name, "\x89PNG\r\n\x1a\n broken");
+            try {
+                launch_game();
+                ADD_FAILURE() << "the game started";
+            } catch (FatalError const& error) {
+                std::string const expected = "Cannot load picture " + path.string() + ": ";
+                EXPECT_EQ(std::string(error.what()).rfind(expected, 0), 0u) << error.what();
+            }
+            EXPECT_EQ(platform().frames_started(), 0);
+        }
+        std::filesystem::rename(kept, path);
+    }
+    EXPECT_EQ(game_pictures().size(), 15u);
+}
+
 // The plain colours the test pictures fill the three screens with.
 constexpr Color menu_colour{10, 10, 40};
 constexpr Color game_colour{20, 40, 20};

@@ -1,0 +1,324 @@
+#include "game/program.h"
+
+#include "engine/replay.h"
+#include "game/coins.h"
+#include "game/fire.h"
+#include "game/shopkeeper.h"
+#include "support/gameplay.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <unistd.h>
+
+namespace vorlix {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ParseCase {
+    std::vector<char const*> arguments;
+    char const* problem;
+    ProgramOptions::Mode mode;
+    char const* file;
+    bool headless;
+};
+
+TEST(ProgramOptionsTest, the_command_line_is_read_or_refused_in_one_line) {
+    using Mode = ProgramOptions::Mode;
+    ParseCase const cases[] = {
+        {{}, "", Mode::Play, "", false},
+        {{"--help"}, "", Mode::Help, "", false},
+        {{"--record", "run.replay", "--help"}, "", Mode::Help, "run.replay", false},
+        {{"--record", "run.replay"}, "", Mode::Record, "run.replay", false},
+        {{"--replay", "run.replay"}, "", Mode::Replay, "run.replay", false},
+        {{"--replay", "run.replay", "--headless"}, "", Mode::Replay, "run.replay", true},
+        {{"--headless", "--replay", "run.replay"}, "", Mode::Replay, "run.replay", true},
+        {{"--fast"}, "unknown option '--fast'", Mode::Play, "", false},
+        {{"run.replay"}, "unknown option 'run.replay'", Mode::Play, "", false},
+        {{"--record"}, "option --record needs a file name", Mode::Play, "", false},
+        {{"--replay", ""}, "option --replay needs a file name", Mode::Play, "", false},
+        {{"--headless"}, "--headless only goes with --replay FILE", Mode::Play, "", false},
+        {{"--record", "a", "--headless"}, "--headless only goes with --replay FILE", Mode::Play, "", false},
+        {{"--record", "a", "--replay", "b"}, "use one of --record and --replay, once", Mode::Play, "", false},
+        {{"--replay", "a", "--replay", "b"}, "use one of --record and --replay, once", Mode::Play, "", false},
+    };
+    for (auto const& test : cases) {
+        std::string joined;
+        for (auto const* argument : test.arguments)
+            joined += std::string(argument) + " ";
+        SCOPED_TRACE(joined);
+        auto const parsed = parse_options(test.arguments);
+        EXPECT_EQ(parsed.problem, test.problem);
+        if (*test.problem != '\0') {
+            EXPECT_FALSE(parsed.options);
+            continue;
+        }
+        ASSERT_TRUE(parsed.options);
+        EXPECT_EQ(parsed.options->mode, test.mode);
+        EXPECT_EQ(parsed.options->file.string(), test.file);
+        EXPECT_EQ(parsed.options->headless, test.headless);
+    }
+}
+
+// What run_program wrote on a stream.
+class Captured {
+public:
+    Captured() : m_file(std::tmpfile()) {}
+    ~Captured() { std::fclose(m_file); }
+    std::FILE* file() { return m_file; }
+    std::string text() {
+        std::fflush(m_file);
+        std::rewind(m_file);
+        std::string result;
+        char buffer[512];
+        while (std::size_t const read = std::fread(buffer, 1, sizeof buffer, m_file))
+            result.append(buffer, read);
+        return result;
+    }
+
+private:
+    std::FILE* m_file;
+};
+
+struct RunResult {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+RunResult run(std::vector<char const*> const& arguments) {
+    Captured out;
+    Captured err;
+    int const status = run_program(arguments, out.file(), err.file());
+    return {status, out.text(), err.text()};
+}
+
+TEST(ProgramTest, help_and_bad_command_lines_answer_without_starting_the_game) {
+    auto const help = run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out, usage());
+    EXPECT_EQ(help.err, "");
+
+    auto const unknown = run({"--fast"});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_EQ(unknown.out, "");
+    EXPECT_EQ(unknown.err, "vorlix: unknown option '--fast' (see vorlix --help)\n");
+}
+
+TEST(ProgramTest, a_replay_that_cannot_be_read_stops_with_one_line_and_status_1) {
+    auto const missing = run({"--replay", "/nonexistent/run.replay", "--headless"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "Vorlix: Cannot replay /nonexistent/run.replay: No such file or directory\n");
+
+    std::string const path = (fs::temp_directory_path() / ("vorlix-bad-" + std::to_string(::getpid()))).string();
+    {
+        std::FILE* file = std::fopen(path.c_str(), "w");
+        std::fputs("vorlix-replay 1\nseed 5\nf 16\n", file);
+        std::fclose(file);
+    }
+    auto const cut = run({"--replay", path.c_str(), "--headless"});
+    std::remove(path.c_str());
+    EXPECT_EQ(cut.status, 1);
+    EXPECT_EQ(cut.err, "Vorlix: Cannot replay " + path + ": the file is cut short at line 4 (no end line)\n");
+}
+
+// The end of a run as the tests compare it.
+struct EndState {
+    std::vector<std::string> lines;
+    int score = 0;
+    int enemy = 0;
+    int life = 0;
+    bool game_over = false;
+
+    bool operator==(EndState const&) const = default;
+};
+
+EndState end_state(std::vector<std::string> lines) {
+    return {std::move(lines), score, enemy, life, game_over};
+}
+
+// A player who reacts to the screen: starts the game, keeps the fire in the lane of the
+// leftmost coin with Space held, and clicks the shopkeeper in its window.
+class ReactivePlayer {
+public:
+    explicit ReactivePlayer(ScriptedPlatform& platform) : m_platform(platform) {}
+
+    bool shoot = true;
+
+    void play(int frame) {
+        auto& world = *game().world;
+        int const next = frame + 1;
+        auto fire = world.get_single_entity<FireEntity>();
+        if (!fire) {
+            if (!m_pressed_start) {
+                press(next, 640, 360);
+                m_pressed_start = true;
+            }
+            return;
+        }
+        hold(next, SDLK_SPACE, shoot, m_space);
+        double target = fire->position().y;
+        double leftmost = 1e9;
+        for (auto const& entity : world.get_entities()) {
+            if (auto const* coin = dynamic_cast<ClassicCoinEntity*>(entity.ptr()); coin && entity->position().x < leftmost) {
+                leftmost = entity->position().x;
+                target = entity->position().y + coin->size / 2.0 - 51;
+            }
+        }
+        hold(next, SDLK_DOWN, fire->position().y < target - 8, m_down);
+        hold(next, SDLK_UP, fire->position().y > target + 8, m_up);
+        if (auto keeper = world.get_single_entity<ZubrikBoss>(); keeper && keeper->click_timer && !m_clicked_keeper) {
+            press(next, keeper->sprite->rect.x + 64, keeper->sprite->rect.y + 64);
+            m_clicked_keeper = true;
+        }
+    }
+
+private:
+    void press(int frame, int x, int y) {
+        m_platform.queue_event(frame, Event::mouse_press(MouseButton::Left, x, y));
+        m_platform.queue_event(frame + 2, Event::mouse_release(MouseButton::Left, x, y));
+    }
+    void hold(int frame, Key key, bool wanted, bool& held) {
+        if (wanted == held)
+            return;
+        m_platform.queue_event(frame, wanted ? Event::key_press(key) : Event::key_release(key));
+        held = wanted;
+    }
+
+    ScriptedPlatform& m_platform;
+    bool m_pressed_start = false;
+    bool m_space = false;
+    bool m_down = false;
+    bool m_up = false;
+    bool m_clicked_keeper = false;
+};
+
+enum class Screen { Start, Game, Paused, ShopOpen, GameOver };
+
+struct ScreenCase {
+    Screen screen;
+    char const* name;
+
+    friend void PrintTo(ScreenCase const& test, std::ostream* out) { *out << test.name; }
+};
+
+// A run is recorded headless with a player until it reaches the screen, then closed;
+// the program replays the file headless and must give the same lines and end state.
+class RecordAndReplayTest : public ::testing::TestWithParam<ScreenCase> {
+protected:
+    static constexpr std::uint64_t seed = 9'876'543'210;
+
+    RecordAndReplayTest() { testing::write_game_pictures(m_assets); }
+    ~RecordAndReplayTest() override {
+        std::error_code ignored;
+        fs::remove(m_path, ignored);
+        reset_game_state();
+    }
+
+    EndState record(Screen screen) {
+        LogCapture log;
+        {
+            reset_game_state();
+            Entity::next_id = 0;
+            fonts::FontModule fonts;
+            auto owned = std::make_unique<ScriptedPlatform>();
+            ScriptedPlatform& platform = *owned;
+            Game game(std::move(owned), std::make_unique<SystemRandom>(seed));
+            PowerupMenu::ClassConstants constants;
+            ReplayWriter writer(m_path, seed);
+            game.on_frame_end = [&](std::span<Event const> events, std::uint64_t ms) {
+                writer.frame(static_cast<std::uint32_t>(ms), events);
+            };
+            ReactivePlayer player(platform);
+            int reached = -1;
+            game.on_start([&] {
+                game.ticking->add_tick_function(
+                    [&] {
+                        int const frame = platform.frames_started() - 1;
+                        // Frames of varied length, as a real run has.
+                        platform.set_frame_ms(frame + 1, static_cast<std::uint32_t>(12 + frame % 9));
+                        if (reached != -1)
+                            return;
+                        if (reached_screen(screen, frame)) {
+                            reached = frame;
+                            platform.close_after(frame + 1);
+                            return;
+                        }
+                        player.shoot = screen != Screen::GameOver;
+                        player.play(frame);
+                    },
+                    TickOrder::POST_RENDER);
+            });
+            platform.close_after(20000);
+            launch_game();
+            writer.finish();
+            EXPECT_NE(reached, -1) << "the run never reached the screen";
+        }
+        return end_state(log.lines);
+    }
+
+    EndState replay() {
+        LogCapture log;
+        reset_game_state();
+        Entity::next_id = 0;
+        std::string const path = m_path.string();
+        Captured out;
+        Captured err;
+        int const status = run_program(std::vector<char const*>{"--replay", path.c_str(), "--headless"}, out.file(),
+                                       err.file());
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(err.text(), "");
+        return end_state(log.lines);
+    }
+
+private:
+    bool reached_screen(Screen screen, int frame) {
+        auto& world = *game().world;
+        switch (screen) {
+        case Screen::Start:
+            return frame == 30;
+        case Screen::Game:
+            return world.get_single_entity<FireEntity>() && frame >= 400;
+        case Screen::Paused:
+            if (frame == 200) {
+                auto& platform = static_cast<ScriptedPlatform&>(game().platform());
+                platform.queue_event(201, Event::key_press(SDLK_ESCAPE));
+                platform.queue_event(203, Event::key_release(SDLK_ESCAPE));
+            }
+            return frame == 260 && game().time_factor == 0;
+        case Screen::ShopOpen:
+            return world.get_single_entity<PowerupMenu>() != nullptr;
+        case Screen::GameOver:
+            return game_over && frame > 0;
+        }
+        return false;
+    }
+
+    testing::TemporaryAssetRoot m_assets;
+
+protected:
+    fs::path m_path = fs::temp_directory_path() / ("vorlix-run-" + std::to_string(::getpid()) + ".replay");
+};
+
+TEST_P(RecordAndReplayTest, a_run_closed_on_any_screen_replays_to_the_same_lines_and_state) {
+    EndState const recorded = record(GetParam().screen);
+    Replay const file = Replay::read(m_path);
+    EXPECT_EQ(file.seed, seed);
+    EXPECT_GT(file.frames.size(), 30u);
+    EndState const replayed = replay();
+    EXPECT_EQ(replayed.lines.size(), recorded.lines.size());
+    EXPECT_TRUE(replayed == recorded) << "score " << replayed.score << " / " << recorded.score;
+    // Every run closes with the stop lines.
+    ASSERT_FALSE(recorded.lines.empty());
+    EXPECT_EQ(recorded.lines.back(), "Destroying <System CollisionSystem>");
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, RecordAndReplayTest,
+                         ::testing::Values(ScreenCase{Screen::Start, "start"}, ScreenCase{Screen::Game, "game"},
+                                           ScreenCase{Screen::Paused, "paused"},
+                                           ScreenCase{Screen::ShopOpen, "shop open"},
+                                           ScreenCase{Screen::GameOver, "game over"}));
+
+} // namespace
+} // namespace vorlix
