@@ -231,12 +231,14 @@ public:
     bool lost_members() const { return m_lost_members; }
 
     // True when every member would draw exactly what it drew last time, where it drew it.
+    // The dirty mark is not asked: a widget placed on a half pixel is marked in every
+    // frame, and a new picture is a new surface anyway.
     bool unchanged() const {
         if (m_lost_members || m_reordered || !m_left_behind.empty())
             return false;
         for (std::size_t i = 0; i < m_sprites.size(); ++i) {
             Sprite const& sprite = *m_sprites[i];
-            if (sprite.dirty != 0 || draw_area(sprite) != m_drawn[i].area || sprite.image != m_drawn[i].image)
+            if (draw_area(sprite) != m_drawn[i].area || sprite.image != m_drawn[i].image)
                 return false;
         }
         return true;
