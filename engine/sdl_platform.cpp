@@ -1,9 +1,11 @@
 #include "engine/sdl_platform.h"
 
 #include "engine/contract.h"
+#include "engine/letterbox.h"
 #include "engine/window_icon.h"
 
 #include <SDL.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -126,16 +128,35 @@ SdlPlatform::~SdlPlatform() {
 
 void SdlPlatform::open_window(std::string_view caption, int width, int height) {
     choose_present_path();
+    m_picture_width = width;
+    m_picture_height = height;
+    m_letterbox = std::make_unique<Letterbox>(width, height);
+    // The game always draws at its own size; the window shows that picture scaled.
+    m_screen = Surface::create(width, height);
+
+    // A screen too small for the picture and a title bar gets a window scaled down to fit.
+    int window_width = width;
+    int window_height = height;
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > title_bar_allowance) {
+        double const fit = std::min(static_cast<double>(usable.w) / width,
+                                    static_cast<double>(usable.h - title_bar_allowance) / height);
+        if (fit < 1) {
+            window_width = std::max(1, static_cast<int>(width * fit));
+            window_height = std::max(1, static_cast<int>(height * fit));
+        }
+    }
     std::string const title(caption);
-    m_window =
-        SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, 0);
+    m_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, window_width,
+                                window_height, SDL_WINDOW_RESIZABLE);
     if (!m_window)
         throw FatalError(std::string("Cannot open the window: ") + SDL_GetError());
     set_window_icon(m_window, window_icon_path());
     SDL_Surface* surface = SDL_GetWindowSurface(m_window);
     if (!surface)
         throw FatalError(std::string("Cannot get the window's drawing surface: ") + SDL_GetError());
-    m_screen = Surface::adopt(surface, false);
+    m_letterbox->layout(surface->w, surface->h);
+    m_full_present = true;
 
     // The plain window surface has no vertical sync: frames are then shown at the
     // display's refresh rate by waiting, as vertical sync would, so an idle screen does
@@ -175,22 +196,35 @@ void SdlPlatform::present(std::span<Rect const> areas) {
         return;
     if (m_refresh_wait_ms > 0)
         wait_for_refresh();
-    if (areas.empty())
+    // Asked every time: a resized window gets a new surface.
+    SDL_Surface* target = SDL_GetWindowSurface(m_window);
+    if (!target)
+        return;
+    bool const full = m_letterbox->layout(target->w, target->h) || m_full_present;
+    m_full_present = false;
+    if (!full && areas.empty())
+        return;
+    auto const& shown = m_letterbox->present(m_screen->sdl(), target, areas, full);
+    if (shown.empty())
         return;
     std::vector<SDL_Rect> rects;
-    rects.reserve(areas.size());
-    for (auto const& area : areas)
+    rects.reserve(shown.size());
+    for (auto const& area : shown)
         rects.push_back({area.x, area.y, area.w, area.h});
     SDL_UpdateWindowSurfaceRects(m_window, rects.data(), static_cast<int>(rects.size()));
 }
 
 Vector2 SdlPlatform::window_size() const {
+    // The game's own coordinates, whatever the window's size.
     if (!m_window)
         return {};
-    int width = 0;
-    int height = 0;
-    SDL_GetWindowSize(m_window, &width, &height);
-    return {static_cast<double>(width), static_cast<double>(height)};
+    return {static_cast<double>(m_picture_width), static_cast<double>(m_picture_height)};
+}
+
+void SdlPlatform::toggle_fullscreen() {
+    bool const fullscreen = (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN) != 0;
+    SDL_SetWindowFullscreen(m_window, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    m_full_present = true;
 }
 
 std::uint32_t SdlPlatform::pixel_format() const {
@@ -207,30 +241,60 @@ void SdlPlatform::delay_ms(std::uint32_t milliseconds) {
 
 std::vector<Event> SdlPlatform::fetch_events() {
     std::vector<Event> events;
+    auto in_picture = [this](int x, int y) {
+        Vector2 const point = m_letterbox ? m_letterbox->to_picture(x, y) : Vector2(x, y);
+        return std::pair{static_cast<int>(point.x), static_cast<int>(point.y)};
+    };
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
         case SDL_QUIT:
             events.push_back(Event::close_request());
             break;
-        case SDL_KEYDOWN:
+        case SDL_KEYDOWN: {
+            // F11 and Alt+Enter belong to the window, not to the game.
+            SDL_Keycode const key = event.key.keysym.sym;
+            bool const alt_enter =
+                (key == SDLK_RETURN || key == SDLK_KP_ENTER) && (event.key.keysym.mod & KMOD_ALT);
+            if (key == SDLK_F11 || alt_enter) {
+                if (!event.key.repeat && m_window)
+                    toggle_fullscreen();
+                break;
+            }
             // Held keys repeat; the game wants one press per press.
             if (!event.key.repeat)
-                events.push_back(Event::key_press(event.key.keysym.sym));
+                events.push_back(Event::key_press(key));
             break;
+        }
         case SDL_KEYUP:
+            if (event.key.keysym.sym == SDLK_F11)
+                break;
             events.push_back(Event::key_release(event.key.keysym.sym));
             break;
-        case SDL_MOUSEBUTTONDOWN:
-            events.push_back(
-                Event::mouse_press(to_button(event.button.button), event.button.x, event.button.y));
+        case SDL_MOUSEBUTTONDOWN: {
+            auto const [x, y] = in_picture(event.button.x, event.button.y);
+            events.push_back(Event::mouse_press(to_button(event.button.button), x, y));
             break;
-        case SDL_MOUSEBUTTONUP:
-            events.push_back(
-                Event::mouse_release(to_button(event.button.button), event.button.x, event.button.y));
+        }
+        case SDL_MOUSEBUTTONUP: {
+            auto const [x, y] = in_picture(event.button.x, event.button.y);
+            events.push_back(Event::mouse_release(to_button(event.button.button), x, y));
             break;
-        case SDL_MOUSEMOTION:
-            events.push_back(Event::mouse_motion(event.motion.x, event.motion.y));
+        }
+        case SDL_MOUSEMOTION: {
+            auto const [x, y] = in_picture(event.motion.x, event.motion.y);
+            events.push_back(Event::mouse_motion(x, y));
+            break;
+        }
+        case SDL_WINDOWEVENT:
+            // A new size or a window shown again: the whole picture is shown anew.
+            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && m_letterbox)
+                m_letterbox->layout(event.window.data1, event.window.data2);
+            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                event.window.event == SDL_WINDOWEVENT_RESTORED)
+                m_full_present = true;
+            events.push_back(Event{});
             break;
         default:
             events.push_back(Event{});

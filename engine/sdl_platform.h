@@ -2,7 +2,13 @@
 
 #include "engine/platform.h"
 
+#include <memory>
+
 struct SDL_Window;
+
+namespace vorlix {
+class Letterbox;
+}
 
 namespace vorlix {
 
@@ -30,11 +36,21 @@ protected:
     // while vertical sync paces them.
     double refresh_wait_ms() const { return m_refresh_wait_ms; }
 
+    // Room left for a window manager's title bar when a window must fit the screen.
+    static constexpr int title_bar_allowance = 40;
+
 private:
     void wait_for_refresh();
+    void toggle_fullscreen();
 
     SDL_Window* m_window = nullptr;
+    // The game's picture at its own size; the window shows it through the letterbox.
     RefPtr<Surface> m_screen;
+    std::unique_ptr<Letterbox> m_letterbox;
+    int m_picture_width = 0;
+    int m_picture_height = 0;
+    // The whole window must be shown anew at the next present.
+    bool m_full_present = true;
     double m_refresh_wait_ms = 0;
     std::uint64_t m_refresh_epoch = 0;
 };

@@ -15,7 +15,7 @@ if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
     display_file=$(mktemp)
     # The X server gets a session of its own: Ctrl+C in this terminal must reach the game
     # alone, which then closes as from its window, not the display under it.
-    setsid Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 </dev/null &
+    setsid Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 </dev/null &
     xvfb_pid=$!
     trap 'kill "$xvfb_pid" 2>/dev/null || true; rm -f "$display_file"' EXIT
     for _ in $(seq 100); do [[ -s $display_file ]] && break; sleep 0.1; done

@@ -8,7 +8,7 @@ packages=(
     libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev
     libfontconfig-dev fontconfig fonts-dejavu-core
     libgtest-dev
-    xvfb xauth python3-xlib xdotool
+    xvfb xauth python3-xlib xdotool openbox x11-apps
     desktop-file-utils appstream dpkg-dev
 )
 

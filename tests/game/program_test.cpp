@@ -111,7 +111,8 @@ TEST(ProgramTest, a_replay_that_cannot_be_read_stops_with_one_line_and_status_1)
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err, "Vorlix: Cannot replay /nonexistent/run.replay: No such file or directory\n");
 
-    std::string const path = (fs::temp_directory_path() / ("vorlix-bad-" + std::to_string(::getpid()))).string();
+    std::string const path =
+        (fs::temp_directory_path() / ("vorlix-bad-" + std::to_string(::getpid()))).string();
     {
         std::FILE* file = std::fopen(path.c_str(), "w");
         std::fputs("vorlix-replay 1\nseed 5\nf 16\n", file);
@@ -161,14 +162,16 @@ public:
         double target = fire->position().y;
         double leftmost = 1e9;
         for (auto const& entity : world.get_entities()) {
-            if (auto const* coin = dynamic_cast<ClassicCoinEntity*>(entity.ptr()); coin && entity->position().x < leftmost) {
+            if (auto const* coin = dynamic_cast<ClassicCoinEntity*>(entity.ptr());
+                coin && entity->position().x < leftmost) {
                 leftmost = entity->position().x;
                 target = entity->position().y + coin->size / 2.0 - 51;
             }
         }
         hold(next, SDLK_DOWN, fire->position().y < target - 8, m_down);
         hold(next, SDLK_UP, fire->position().y > target + 8, m_up);
-        if (auto keeper = world.get_single_entity<ZubrikBoss>(); keeper && keeper->click_timer && !m_clicked_keeper) {
+        if (auto keeper = world.get_single_entity<ZubrikBoss>();
+            keeper && keeper->click_timer && !m_clicked_keeper) {
             press(next, keeper->sprite->rect.x + 64, keeper->sprite->rect.y + 64);
             m_clicked_keeper = true;
         }
@@ -265,8 +268,8 @@ protected:
         std::string const path = m_path.string();
         Captured out;
         Captured err;
-        int const status = run_program(std::vector<char const*>{"--replay", path.c_str(), "--headless"}, out.file(),
-                                       err.file());
+        int const status = run_program(std::vector<char const*>{"--replay", path.c_str(), "--headless"},
+                                       out.file(), err.file());
         EXPECT_EQ(status, 0);
         EXPECT_EQ(err.text(), "");
         return end_state(log.lines);
@@ -315,10 +318,12 @@ TEST_P(RecordAndReplayTest, a_run_closed_on_any_screen_replays_to_the_same_lines
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, RecordAndReplayTest,
-                         ::testing::Values(ScreenCase{Screen::Start, "start"}, ScreenCase{Screen::Game, "game"},
+                         ::testing::Values(ScreenCase{Screen::Start, "start"},
+                                           ScreenCase{Screen::Game, "game"},
                                            ScreenCase{Screen::Paused, "paused"},
-                                           ScreenCase{Screen::ShopOpen, "shop open"},
-                                           ScreenCase{Screen::GameOver, "game over"}));
+                                           ScreenCase{Screen::ShopOpen, "shop_open"},
+                                           ScreenCase{Screen::GameOver, "game_over"}),
+                         [](auto const& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace vorlix

@@ -42,7 +42,8 @@ TEST_F(LaunchGameTest, every_picture_is_checked_before_the_first_frame) {
         auto const kept = path.string() + ".kept";
         std::filesystem::copy_file(path, kept);
         for (bool const missing : {false, true}) {
-            SCOPED_TRACE(std::string(picture.folder) + "/" + picture.name + (missing ? " missing" : " broken"));
+            SCOPED_TRACE(std::string(picture.folder) + "/" + picture.name +
+                         (missing ? " missing" : " broken"));
             if (missing)
                 std::filesystem::remove(path);
             else
@@ -108,9 +109,10 @@ struct PointerCase {
     bool starts;
 
     // Test listings name the case by its values, never by its bytes (padding included).
-    friend void PrintTo(PointerCase const& test, std::ostream* out) {
-        *out << "(" << test.x << ", " << test.y << ") " << (test.starts ? "starts" : "does nothing");
+    std::string name() const {
+        return "at_" + std::to_string(x) + "_" + std::to_string(y) + (starts ? "_starts" : "_does_nothing");
     }
+    friend void PrintTo(PointerCase const& test, std::ostream* out) { *out << test.name(); }
 };
 
 class StartButtonAreaTest : public ScreensTest, public ::testing::WithParamInterface<PointerCase> {};
@@ -126,7 +128,8 @@ INSTANTIATE_TEST_SUITE_P(Corners, StartButtonAreaTest,
                          ::testing::Values(PointerCase{840, 420, true}, PointerCase{440, 300, true},
                                            PointerCase{640, 360, true}, PointerCase{841, 420, false},
                                            PointerCase{840, 421, false}, PointerCase{439, 300, false},
-                                           PointerCase{440, 299, false}));
+                                           PointerCase{440, 299, false}),
+                         [](auto const& info) { return info.param.name(); });
 
 TEST_F(ScreensTest, a_held_button_dragged_onto_the_start_button_starts_when_it_arrives) {
     press_left(1, 100, 100);
