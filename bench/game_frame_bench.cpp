@@ -3,6 +3,7 @@
 #include "engine/assets.h"
 #include "engine/fonts.h"
 #include "engine/game.h"
+#include "engine/letterbox.h"
 #include "engine/log.h"
 #include "engine/scripted_platform.h"
 #include "engine/systems/collision.h"
@@ -81,6 +82,19 @@ public:
     }
 
     void frame() { m_game->run_frame(); }
+
+    // Fullscreen at 1920x1080: the frame, then its changed areas scaled into the window, as
+    // the real platform shows them.
+    void scaled_frame(SDL_Surface* window) {
+        m_game->run_frame();
+        m_letterbox.present(m_platform->screen().sdl(), window, m_platform->last_presented(), false);
+    }
+    // The naive way: the same blits, then the whole picture scaled.
+    void naive_scaled_frame(SDL_Surface* window) {
+        naive_frame();
+        SDL_Rect to{m_letterbox.view().x, m_letterbox.view().y, m_letterbox.view().w, m_letterbox.view().h};
+        SDL_BlitScaled(m_platform->screen().sdl(), nullptr, window, &to);
+    }
     // The frame without its drawing: events, ticks and collisions.
     void logic() {
         auto& g = *m_game;
@@ -141,6 +155,7 @@ private:
     std::unique_ptr<Game> m_game;
     std::unique_ptr<PowerupMenu::ClassConstants> m_shop_constants;
     std::map<Surface const*, SDL_Surface*> m_naive_pictures;
+    Letterbox m_letterbox{1280, 720};
 };
 
 void late_wave(bool shop_open) {
@@ -164,6 +179,19 @@ void late_wave(bool shop_open) {
     for (int round = 0; round < 3; ++round)
         logic = std::min(logic, time_ns([&] { scene.logic(); }));
     print_case(what + ": of which events, ticks and collisions", logic, naive);
+
+    if (shop_open)
+        return;
+    SDL_Surface* window = SDL_CreateRGBSurfaceWithFormat(0, 1920, 1080, 32, SDL_PIXELFORMAT_ARGB8888);
+    double naive_scaled = std::numeric_limits<double>::infinity();
+    double game_scaled = std::numeric_limits<double>::infinity();
+    for (int round = 0; round < 3; ++round) {
+        naive_scaled = std::min(naive_scaled, time_ns([&] { scene.naive_scaled_frame(window); }));
+        game_scaled = std::min(game_scaled, time_ns([&] { scene.scaled_frame(window); }));
+    }
+    SDL_FreeSurface(window);
+    print_case(what + ", 1920x1080 fullscreen: naive blits, whole picture scaled", naive_scaled, naive_scaled);
+    print_case(what + ", 1920x1080 fullscreen: game frame, changed areas scaled", game_scaled, naive_scaled);
 }
 
 } // namespace
