@@ -1,0 +1,12 @@
+# Sourced by the scripts that run the real game: starts a virtual X display (Xvfb) of
+# 1920x1080 on a free display number, points DISPLAY at it and sets `xvfb_pid`.
+# Needs `work`, a scratch directory, and the caller's EXIT trap to kill "$xvfb_pid".
+start_virtual_display() {
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+    xvfb_pid=$!
+    for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
+    [[ -s "$work/display" ]] || { echo "Xvfb did not start" >&2; return 1; }
+    export DISPLAY=":$(head -n 1 "$work/display")"
+    # The game must meet a real X server, not SDL's invisible driver.
+    unset SDL_VIDEODRIVER
+}
