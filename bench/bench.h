@@ -3,9 +3,12 @@
 // A small timing harness: each case runs until it has used enough time, reports the
 // median time per iteration, and sections print their figures as ratios to a reference.
 
+#include "engine/surface.h"
+
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <string>
 
 namespace vorlix::bench {
@@ -16,6 +19,20 @@ double time_ns(std::function<void()> const& body);
 void print_header(char const* title);
 // One line: the case, its time, and its ratio to the reference time.
 void print_case(std::string const& name, double ns, double reference_ns);
+
+// The pictures as the naive reference loops draw them: plain SDL surfaces, run-length
+// encoded, the fastest form SDL has for alpha-blended drawing. Made once per picture.
+class NaivePictures {
+public:
+    NaivePictures() = default;
+    NaivePictures(NaivePictures const&) = delete;
+    NaivePictures& operator=(NaivePictures const&) = delete;
+    ~NaivePictures();
+    SDL_Surface* operator()(Surface const& picture);
+
+private:
+    std::map<Surface const*, SDL_Surface*> m_copies;
+};
 
 void run_rendering();
 void run_collision();

@@ -70,8 +70,6 @@ public:
         m_game->finish();
         m_game.reset();
         m_shop_constants.reset();
-        for (auto const& [picture, copy] : m_naive_pictures)
-            SDL_FreeSurface(copy);
     }
 
     void open_shop() {
@@ -108,13 +106,13 @@ public:
     // The same pictures, each blitted whole in draw order over the background.
     void naive_frame() {
         auto& screen = *m_platform->screen().sdl();
-        SDL_BlitSurface(naive_picture(*m_game->renderer->background()), nullptr, &screen, nullptr);
+        SDL_BlitSurface(m_naive_pictures(*m_game->renderer->background()), nullptr, &screen, nullptr);
         for (auto which : {RenderingGroup::DEFAULT, RenderingGroup::UI}) {
             for (auto const& member : m_game->renderer->group(which).sprites()) {
                 if (member->image->rect().empty())
                     continue;
                 SDL_Rect target{member->rect.x, member->rect.y, 0, 0};
-                SDL_BlitSurface(naive_picture(*member->image), nullptr, &screen, &target);
+                SDL_BlitSurface(m_naive_pictures(*member->image), nullptr, &screen, &target);
             }
         }
     }
@@ -139,22 +137,11 @@ private:
             world.destroy_entity(*figures[i]);
     }
 
-    // As SDL draws fastest: a plain surface, run-length encoded.
-    SDL_Surface* naive_picture(Surface const& picture) {
-        auto& copy = m_naive_pictures[&picture];
-        if (!copy) {
-            copy = SDL_ConvertSurfaceFormat(picture.sdl(), picture.pixel_format(), 0);
-            SDL_SetSurfaceBlendMode(copy, SDL_BLENDMODE_BLEND);
-            SDL_SetSurfaceRLE(copy, 1);
-        }
-        return copy;
-    }
-
     LogCapture m_quiet;
     ScriptedPlatform* m_platform = nullptr;
     std::unique_ptr<Game> m_game;
     std::unique_ptr<PowerupMenu::ClassConstants> m_shop_constants;
-    std::map<Surface const*, SDL_Surface*> m_naive_pictures;
+    NaivePictures m_naive_pictures;
     Letterbox m_letterbox{1280, 720};
 };
 
@@ -190,7 +177,8 @@ void late_wave(bool shop_open) {
         game_scaled = std::min(game_scaled, time_ns([&] { scene.scaled_frame(window); }));
     }
     SDL_FreeSurface(window);
-    print_case(what + ", 1920x1080 fullscreen: naive blits, whole picture scaled", naive_scaled, naive_scaled);
+    print_case(what + ", 1920x1080 fullscreen: naive blits, whole picture scaled", naive_scaled,
+               naive_scaled);
     print_case(what + ", 1920x1080 fullscreen: game frame, changed areas scaled", game_scaled, naive_scaled);
 }
 

@@ -1,5 +1,7 @@
 #include "bench/bench.h"
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -30,6 +32,21 @@ double time_ns(std::function<void()> const& body) {
     }
     std::nth_element(samples.begin(), samples.begin() + samples.size() / 2, samples.end());
     return samples[samples.size() / 2];
+}
+
+NaivePictures::~NaivePictures() {
+    for (auto const& [picture, copy] : m_copies)
+        SDL_FreeSurface(copy);
+}
+
+SDL_Surface* NaivePictures::operator()(Surface const& picture) {
+    auto& copy = m_copies[&picture];
+    if (!copy) {
+        copy = SDL_ConvertSurfaceFormat(picture.sdl(), picture.pixel_format(), 0);
+        SDL_SetSurfaceBlendMode(copy, SDL_BLENDMODE_BLEND);
+        SDL_SetSurfaceRLE(copy, 1);
+    }
+    return copy;
 }
 
 void print_header(char const* title) {

@@ -77,8 +77,6 @@ public:
         sprites.clear();
         m_movers.clear();
         m_game.reset();
-        for (auto const& [picture, copy] : m_naive_pictures)
-            SDL_FreeSurface(copy);
     }
 
     void set_background(RefPtr<Surface> picture) {
@@ -89,17 +87,8 @@ public:
         naive_background = naive_picture(*background);
     }
 
-    // A picture as the naive loop draws it: a plain SDL surface, run-length encoded, the
-    // fastest form SDL has for alpha-blended drawing.
-    SDL_Surface* naive_picture(Surface const& picture) {
-        auto& copy = m_naive_pictures[&picture];
-        if (!copy) {
-            copy = SDL_ConvertSurfaceFormat(picture.sdl(), picture.pixel_format(), 0);
-            SDL_SetSurfaceBlendMode(copy, SDL_BLENDMODE_BLEND);
-            SDL_SetSurfaceRLE(copy, 1);
-        }
-        return copy;
-    }
+    // A picture as the naive loop draws it.
+    SDL_Surface* naive_picture(Surface const& picture) { return m_naive_pictures(picture); }
 
     RefPtr<VorlixSprite> add(RefPtr<Surface> image, Vector2 location, int layer = 0,
                              RenderingGroup group = RenderingGroup::DEFAULT) {
@@ -190,7 +179,7 @@ private:
     std::unique_ptr<Game> m_game;
     std::vector<RefPtr<VorlixSprite>> m_movers;
     std::vector<Vector2> m_velocities;
-    std::map<Surface const*, SDL_Surface*> m_naive_pictures;
+    NaivePictures m_naive_pictures;
 };
 
 // The machine is shared: the cases are timed in turn, three times over, and each keeps
