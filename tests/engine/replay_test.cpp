@@ -40,8 +40,9 @@ std::string parse_failure(std::string const& text) {
 
 class TemporaryFile {
 public:
-    TemporaryFile() : m_path(fs::temp_directory_path() / ("vorlix-replay-" + std::to_string(::getpid()) + "-" +
-                                                           std::to_string(s_count++))) {}
+    TemporaryFile()
+        : m_path(fs::temp_directory_path() /
+                 ("vorlix-replay-" + std::to_string(::getpid()) + "-" + std::to_string(s_count++))) {}
     ~TemporaryFile() {
         std::error_code ignored;
         fs::remove_all(m_path, ignored);
@@ -108,7 +109,8 @@ TEST(ReplayTest, bad_files_are_refused_with_the_file_and_the_problem) {
          "Cannot replay game.replay: the file has version 2; this game reads version 1"},
         {"cut before the end line", good.substr(0, good.rfind("end")),
          "Cannot replay game.replay: the file is cut short at line 7 (no end line)"},
-        {"cut inside a line", good.substr(0, 40), "Cannot replay game.replay: the file is cut short at line 2 (no end line)"},
+        {"cut inside a line", good.substr(0, 40),
+         "Cannot replay game.replay: the file is cut short at line 2 (no end line)"},
         {"wrong frame count", "vorlix-replay 1\nseed 1\nf 16\nend 2\n",
          "Cannot replay game.replay: the file line 4 counts 2 frames, but the file holds 1"},
         {"an unknown event", "vorlix-replay 1\nseed 1\nf 16 zz 1\nend 1\n",
@@ -123,12 +125,14 @@ TEST(ReplayTest, bad_files_are_refused_with_the_file_and_the_problem) {
          "Cannot replay game.replay: the file line 3 has a frame time out of range (99999999)"},
         {"a seed too large", "vorlix-replay 1\nseed 18446744073709551616\nend 0\n",
          "Cannot replay game.replay: the file line 2 has a bad seed \"18446744073709551616\""},
-        {"no seed", "vorlix-replay 1\nf 16\nend 1\n", "Cannot replay game.replay: the file line 2 should give the seed"},
+        {"no seed", "vorlix-replay 1\nf 16\nend 1\n",
+         "Cannot replay game.replay: the file line 2 should give the seed"},
         {"two spaces", "vorlix-replay 1\nseed 1\nf 16  kd 32\nend 1\n",
          "Cannot replay game.replay: the file line 3 has an empty field"},
         {"Windows line ends", "vorlix-replay 1\r\nseed 1\r\nend 0\r\n",
          "Cannot replay game.replay: the file line 1 has a bad version \"1\\r\""},
-        {"something after the end", good + "f 16\n", "Cannot replay game.replay: the file goes on after its end line"},
+        {"something after the end", good + "f 16\n",
+         "Cannot replay game.replay: the file goes on after its end line"},
     };
     for (auto const& test : cases) {
         SCOPED_TRACE(test.name);
@@ -142,7 +146,8 @@ TEST(ReplayTest, unreadable_files_name_the_file_and_the_reason) {
         Replay::read(missing.path());
         FAIL() << "a missing file was read";
     } catch (FatalError const& error) {
-        EXPECT_EQ(std::string(error.what()), "Cannot replay " + missing.path().string() + ": No such file or directory");
+        EXPECT_EQ(std::string(error.what()),
+                  "Cannot replay " + missing.path().string() + ": No such file or directory");
     }
     TemporaryFile directory;
     fs::create_directory(directory.path());
@@ -150,7 +155,8 @@ TEST(ReplayTest, unreadable_files_name_the_file_and_the_reason) {
         Replay::read(directory.path());
         FAIL() << "a directory was read";
     } catch (FatalError const& error) {
-        EXPECT_EQ(std::string(error.what()), "Cannot replay " + directory.path().string() + ": it is a directory");
+        EXPECT_EQ(std::string(error.what()),
+                  "Cannot replay " + directory.path().string() + ": it is a directory");
     }
     TemporaryFile nowhere;
     try {
@@ -168,7 +174,8 @@ TEST(ReplayTest, cut_and_mangled_files_fail_cleanly) {
     std::string const good = sample().to_text();
     for (std::size_t length = 0; length < good.size(); ++length) {
         std::string const message = parse_failure(good.substr(0, length));
-        EXPECT_EQ(message.rfind("Cannot replay game.replay: the file ", 0), 0u) << "cut at " << length << ": " << message;
+        EXPECT_EQ(message.rfind("Cannot replay game.replay: the file ", 0), 0u)
+            << "cut at " << length << ": " << message;
     }
     SystemRandom random(20261215);
     std::string const alphabet = "0123456789 -\nfendmkdumx\r\t\x00\xff";
@@ -178,7 +185,8 @@ TEST(ReplayTest, cut_and_mangled_files_fail_cleanly) {
         int const changes = random.randint(1, 4);
         for (int i = 0; i < changes; ++i) {
             auto const at = static_cast<std::size_t>(random.randint(0, static_cast<int>(text.size()) - 1));
-            char const c = alphabet[static_cast<std::size_t>(random.randint(0, static_cast<int>(alphabet.size()) - 1))];
+            char const c =
+                alphabet[static_cast<std::size_t>(random.randint(0, static_cast<int>(alphabet.size()) - 1))];
             switch (random.randint(0, 2)) {
             case 0:
                 text[at] = c;
