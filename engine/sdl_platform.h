@@ -27,17 +27,20 @@ public:
     std::uint64_t ticks_ms() override;
     void delay_ms(std::uint32_t milliseconds) override;
 
-protected:
-    std::vector<Event> fetch_events() override;
-
     // Assumed when the display does not tell its refresh rate.
     static constexpr int default_refresh_rate = 60;
     // The refresh period that frames are shown at when vertical sync cannot be had; 0
     // while vertical sync paces them.
     double refresh_wait_ms() const { return m_refresh_wait_ms; }
 
+    // How the game's picture lies in the window; valid once the window is open.
+    Letterbox const& letterbox() const { return *m_letterbox; }
+
     // Room left for a window manager's title bar when a window must fit the screen.
     static constexpr int title_bar_allowance = 40;
+
+protected:
+    std::vector<Event> fetch_events() override;
 
 private:
     void wait_for_refresh();

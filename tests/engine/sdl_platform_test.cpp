@@ -1,6 +1,7 @@
 #include "engine/sdl_platform.h"
 
 #include "engine/contract.h"
+#include "engine/letterbox.h"
 
 #include <SDL.h>
 #include <cstdio>
@@ -59,14 +60,35 @@ TEST(SdlPlatformTest, opens_the_window_and_maps_sdl_events_to_engine_events) {
     EXPECT_EQ(events[0].key, SDLK_UP);
     EXPECT_EQ(events[1].type, EventType::MouseButtonPress);
     EXPECT_EQ(events[1].button, MouseButton::Left);
-    EXPECT_EQ(events[1].x, 12);
+    // Pointer positions come in the game's own pixels, whatever the window's size.
+    Vector2 const pointer = platform.letterbox().to_picture(12, 34);
+    EXPECT_EQ(events[1].x, static_cast<int>(pointer.x));
+    EXPECT_EQ(events[1].y, static_cast<int>(pointer.y));
     EXPECT_EQ(events[2].type, EventType::KeyRelease);
     EXPECT_EQ(events[3].type, EventType::CloseRequest);
 
     EXPECT_TRUE(platform.input().is_key_down(SDLK_UP));
     EXPECT_TRUE(platform.input().is_button_down(MouseButton::Left));
-    EXPECT_EQ(platform.input().mouse_position(), Vector2(12, 34));
+    EXPECT_EQ(platform.input().mouse_position(), pointer);
     EXPECT_TRUE(platform.take_events().empty());
+}
+
+// SDL's invisible driver has a 1024x768 display: too small for 1280x720 and a title bar.
+TEST(SdlPlatformTest, a_window_too_large_for_the_screen_opens_scaled_down_to_fit) {
+    SdlPlatform platform;
+    platform.open_window("Vorlix", 1280, 720);
+    SDL_Rect usable{};
+    ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &usable), 0);
+    if (usable.w >= 1280 && usable.h >= 720 + SdlPlatform::title_bar_allowance)
+        GTEST_SKIP() << "the display is large enough";
+    Rect const view = platform.letterbox().view();
+    EXPECT_LE(view.w, usable.w);
+    EXPECT_LE(view.h, usable.h - SdlPlatform::title_bar_allowance);
+    EXPECT_NEAR(static_cast<double>(view.w) / view.h, 1280.0 / 720.0, 0.01);
+    // The game keeps its own size.
+    EXPECT_EQ(platform.window_size(), Vector2(1280, 720));
+    EXPECT_EQ(platform.screen().width(), 1280);
+    EXPECT_EQ(platform.screen().height(), 720);
 }
 
 TEST(SdlPlatformTest, the_clock_moves_forward_across_a_delay) {
