@@ -5,6 +5,7 @@
 #include "engine/game.h"
 #include "engine/letterbox.h"
 #include "engine/log.h"
+#include "engine/random.h"
 #include "engine/scripted_platform.h"
 #include "engine/systems/collision.h"
 #include "engine/systems/event.h"
@@ -37,12 +38,8 @@ class LateWave {
 public:
     LateWave() {
         auto platform = std::make_unique<ScriptedPlatform>();
-        auto random = std::make_unique<ScriptedRandom>();
-        // A fixed little generator, so every run plays the same.
-        random->set_fallback([state = std::uint32_t{12345}](int low, int high) mutable {
-            state = state * 1664525u + 1013904223u;
-            return low + static_cast<int>((state >> 8) % static_cast<std::uint32_t>(high - low + 1));
-        });
+        // A fixed seed, so every run plays the same.
+        auto random = std::make_unique<SystemRandom>(12345);
         m_platform = platform.get();
         m_game = std::make_unique<Game>(std::move(platform), std::move(random));
         m_shop_constants = std::make_unique<PowerupMenu::ClassConstants>();

@@ -33,10 +33,6 @@ public:
     std::vector<Rect> const& present(SDL_Surface* picture, SDL_Surface* target, std::span<Rect const> areas,
                                      bool full);
 
-    // The target pixels that show picture column x and row y: [first, end).
-    int first_column(int x) const { return m_first_column[static_cast<std::size_t>(x)]; }
-    int first_row(int y) const { return m_first_row[static_cast<std::size_t>(y)]; }
-
 private:
     void scale_area(SDL_Surface* picture, SDL_Surface* target, Rect const& area);
 

@@ -63,7 +63,6 @@ public:
     void frame(std::uint32_t milliseconds, std::span<Event const> events);
     void finish();
     int frames() const { return m_frames; }
-    std::filesystem::path const& path() const { return m_path; }
 
 private:
     void check(char const* doing);

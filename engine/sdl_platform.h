@@ -29,9 +29,6 @@ public:
 
     // Assumed when the display does not tell its refresh rate.
     static constexpr int default_refresh_rate = 60;
-    // The refresh period that frames are shown at when vertical sync cannot be had; 0
-    // while vertical sync paces them.
-    double refresh_wait_ms() const { return m_refresh_wait_ms; }
 
     // How the game's picture lies in the window; valid once the window is open.
     Letterbox const& letterbox() const { return *m_letterbox; }

@@ -70,9 +70,10 @@ void CoinSpawner::spawn_listing() {
 }
 
 bool CoinSpawner::no_coins() const {
+    // Every tick: straight from the table, without building the list.
     auto const& world = *game().world;
-    for (auto const& kind : get_coin_list()) {
-        if (world.count_entities(kind.type) != 0)
+    for (auto const& setup : coins_list_setup()) {
+        if (world.count_entities(setup.kind.type) != 0)
             return false;
     }
     return true;

@@ -15,8 +15,6 @@ namespace vorlix {
 struct CoinKind {
     std::type_index type;
     RefPtr<Entity> (*construct)(double x, double y);
-
-    bool operator==(CoinKind const& other) const { return type == other.type; }
 };
 
 class CoinSpawner final : public Entity {

@@ -24,12 +24,7 @@ count() { grep -c "$1" "$work/out" || true; }
 
 timeout 120 "$game" >"$work/out" 2>"$work/err" &
 game_pid=$!
-window=""
-for _ in $(seq 100); do
-    window=$(xdotool search --name '^Vorlix$' 2>/dev/null | head -n 1) && [[ -n $window ]] && break
-    sleep 0.1
-done
-[[ -n $window ]] || fail "no window"
+window=$(wait_for_game_window) || fail "no window"
 sleep 0.5
 
 # An 800x450 window: the start button's centre (640, 360) is at (400, 225) in it.

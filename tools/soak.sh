@@ -37,11 +37,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb" &
-xvfb_pid=$!
-for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$work/display")"
-unset SDL_VIDEODRIVER
+# A 1920x1080 screen, so the window opens at the game's own 1280x720 and the clicks
+# below, in window pixels, land where the game's buttons are.
+source tools/virtual_display.sh
+start_virtual_display
 export VORLIX_FPS_CAP=${VORLIX_FPS_CAP:-60}
 
 sanitized=no
@@ -55,12 +54,7 @@ fi
 
 "$game" >"$work/out" 2>"$work/err" &
 game_pid=$!
-window=""
-for _ in $(seq 100); do
-    window=$(xdotool search --name '^Vorlix$' 2>/dev/null | head -n 1) && [[ -n $window ]] && break
-    sleep 0.1
-done
-[[ -n $window ]] || { echo "soak: no Vorlix window"; cat "$work/err"; exit 1; }
+window=$(wait_for_game_window) || { echo "soak: no Vorlix window"; cat "$work/err"; exit 1; }
 
 rss_kib() { awk '/^VmRSS:/ { print $2 }' "/proc/$game_pid/status" 2>/dev/null || echo 0; }
 # The game logs each entity it destroys: a fire goes at each game over, figures with it.
@@ -100,7 +94,7 @@ samples=()
 after_game_over=()
 game_overs=0
 while ((SECONDS < end)); do
-    kill -0 "$game_pid" 2>/dev/null || { echo "soak: the game ended early"; cat "$work/err" "$work/xvfb"; exit 1; }
+    kill -0 "$game_pid" 2>/dev/null || { echo "soak: the game ended early"; cat "$work/err"; exit 1; }
     act >/dev/null 2>&1 || true
     if ((SECONDS >= next_sample)); then
         next_sample=$((SECONDS + sample_seconds))

@@ -10,3 +10,13 @@ start_virtual_display() {
     # The game must meet a real X server, not SDL's invisible driver.
     unset SDL_VIDEODRIVER
 }
+
+# Prints the id of the game's window once it is mapped; fails after 10 s without one.
+wait_for_game_window() {
+    local found
+    for _ in $(seq 100); do
+        found=$(xdotool search --name '^Vorlix$' 2>/dev/null | head -n 1) && [[ -n $found ]] && { echo "$found"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
