@@ -3,7 +3,7 @@
 // A small timing harness: each case runs until it has used enough time, reports the
 // median time per iteration, and sections print their figures as ratios to a reference.
 
-#include "engine/surface.h"
+#include "engine/core/surface.h"
 
 #include <chrono>
 #include <cstdio>

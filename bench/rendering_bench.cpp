@@ -2,8 +2,8 @@
 
 #include "engine/assets.h"
 #include "engine/game.h"
-#include "engine/log.h"
-#include "engine/scripted_platform.h"
+#include "engine/core/log.h"
+#include "engine/platform/scripted_platform.h"
 #include "engine/systems/rendering.h"
 
 #include <SDL.h>

@@ -1,6 +1,6 @@
 #include "engine/assets.h"
 
-#include "engine/contract.h"
+#include "engine/core/contract.h"
 #include "engine/game.h"
 
 #include <SDL.h>

@@ -3,7 +3,7 @@
 // Pictures. Every PNG lives under one asset root, in "sprites", "grounds" and "ui"; each
 // file is read once, on first request, converted for fast alpha drawing and kept.
 
-#include "engine/surface.h"
+#include "engine/core/surface.h"
 
 #include <cstddef>
 #include <filesystem>

@@ -1,6 +1,6 @@
 #include "engine/fonts.h"
 
-#include "engine/contract.h"
+#include "engine/core/contract.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>

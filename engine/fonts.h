@@ -4,9 +4,9 @@
 // for at a "requested size" (24 for the default font, 40 for the shop's header) and
 // drawn at the point size that makes the game's fixed layout work.
 
-#include "engine/color.h"
-#include "engine/ref.h"
-#include "engine/surface.h"
+#include "engine/core/color.h"
+#include "engine/core/ref.h"
+#include "engine/core/surface.h"
 
 #include <optional>
 #include <string>

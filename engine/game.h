@@ -3,10 +3,10 @@
 // The game object: the six systems, the frame timing and the functions to run at start.
 // There is one at a time, reached through game(); main makes it before the game runs.
 
-#include "engine/contract.h"
-#include "engine/frame_clock.h"
-#include "engine/platform.h"
-#include "engine/random.h"
+#include "engine/core/contract.h"
+#include "engine/platform/frame_clock.h"
+#include "engine/platform/platform.h"
+#include "engine/core/random.h"
 #include "engine/systems/base.h"
 
 #include <functional>

@@ -1,7 +1,7 @@
 #include "game/coin_spawner.h"
 
 #include "engine/game.h"
-#include "engine/log.h"
+#include "engine/core/log.h"
 #include "game/coins.h"
 #include "game/shopkeeper.h"
 

@@ -3,7 +3,7 @@
 // The three counters a game shares (score, enemies, life) and the texts that show them.
 // Constructing a text resets its counter; a text renders again only when its value changed.
 
-#include "engine/color.h"
+#include "engine/core/color.h"
 #include "engine/systems/rendering.h"
 
 #include <string>

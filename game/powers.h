@@ -3,7 +3,7 @@
 // The upgrade ledger: the fire's pierce count and cooldown, with the price of the next
 // purchase of each, paid in enemies.
 
-#include "engine/ref.h"
+#include "engine/core/ref.h"
 
 namespace vorlix {
 

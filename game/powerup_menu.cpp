@@ -1,7 +1,7 @@
 #include "game/powerup_menu.h"
 
 #include "engine/assets.h"
-#include "engine/contract.h"
+#include "engine/core/contract.h"
 #include "engine/game.h"
 #include "game/counters.h"
 

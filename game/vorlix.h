@@ -3,7 +3,7 @@
 // The game's entry and its screens: the start screen, the game screen and the game-over
 // screen, and the two operations that change the screen from inside a running game.
 
-#include "engine/surface.h"
+#include "engine/core/surface.h"
 #include "engine/systems/world.h"
 
 #include <span>

@@ -35,8 +35,8 @@ export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 # Leaks are looked for after each seed, with the suppressions for the libraries' own when
 # there are any.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
-if [[ -f tools/lsan.supp && -z "${LSAN_OPTIONS:-}" ]]; then
-    export LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp"
+if [[ -f tools/smoke/lsan.supp && -z "${LSAN_OPTIONS:-}" ]]; then
+    export LSAN_OPTIONS="suppressions=$PWD/tools/smoke/lsan.supp"
 fi
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 

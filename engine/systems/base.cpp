@@ -1,7 +1,7 @@
 #include "engine/systems/base.h"
 
-#include "engine/contract.h"
-#include "engine/log.h"
+#include "engine/core/contract.h"
+#include "engine/core/log.h"
 
 #include <algorithm>
 #include <cxxabi.h>

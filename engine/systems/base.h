@@ -5,7 +5,7 @@
 // part in the game (registrations, ownership, ticking) but not its existence: it stays
 // valid while anything still holds a reference to it.
 
-#include "engine/ref.h"
+#include "engine/core/ref.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "engine/systems/collision.h"
 
-#include "engine/contract.h"
+#include "engine/core/contract.h"
 #include "engine/game.h"
 #include "engine/systems/rendering.h"
 

@@ -5,9 +5,9 @@
 // a new overlap is recorded on both sides and told to both entities, the refreshed side
 // first. Boxes at rest cost nothing.
 
-#include "engine/rect.h"
+#include "engine/core/rect.h"
 #include "engine/systems/world.h"
-#include "engine/vector2.h"
+#include "engine/core/vector2.h"
 
 #include <cstdint>
 #include <functional>

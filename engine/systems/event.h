@@ -4,7 +4,7 @@
 // request, offers the others to the consumers by descending priority until one takes
 // it, and turns an untaken Escape press into the pause toggle.
 
-#include "engine/event.h"
+#include "engine/platform/input_event.h"
 #include "engine/systems/base.h"
 
 namespace vorlix {

@@ -3,9 +3,9 @@
 // Keyboard and mouse queries, answered from the state recorded when the frame's events
 // were taken.
 
-#include "engine/event.h"
+#include "engine/platform/input_event.h"
 #include "engine/systems/base.h"
-#include "engine/vector2.h"
+#include "engine/core/vector2.h"
 
 namespace vorlix {
 

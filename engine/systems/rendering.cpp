@@ -1,6 +1,6 @@
 #include "engine/systems/rendering.h"
 
-#include "engine/contract.h"
+#include "engine/core/contract.h"
 #include "engine/fonts.h"
 #include "engine/game.h"
 #include "engine/systems/ticking.h"

@@ -4,10 +4,10 @@
 // group, which may repaint only what changed, and the UI group, drawn whole over it in
 // every frame. Queued actions draw last; then the changed areas are shown.
 
-#include "engine/color.h"
-#include "engine/surface.h"
+#include "engine/core/color.h"
+#include "engine/core/surface.h"
 #include "engine/systems/world.h"
-#include "engine/vector2.h"
+#include "engine/core/vector2.h"
 
 #include <vector>
 

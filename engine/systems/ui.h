@@ -5,12 +5,12 @@
 // ticks in POST_ENTITY; a root lays out the depth of its tree, which is the layer of the
 // widgets' sprites in the UI group, and each element then settles its dirty state.
 
-#include "engine/color.h"
+#include "engine/core/color.h"
 #include "engine/fonts.h"
-#include "engine/surface.h"
+#include "engine/core/surface.h"
 #include "engine/systems/base.h"
 #include "engine/systems/event.h"
-#include "engine/vector2.h"
+#include "engine/core/vector2.h"
 
 #include <concepts>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "engine/systems/world.h"
 
-#include "engine/contract.h"
+#include "engine/core/contract.h"
 #include "engine/game.h"
 #include "engine/systems/rendering.h"
 #include "engine/systems/ticking.h"

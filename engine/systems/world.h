@@ -4,7 +4,7 @@
 // spawn to destroy and files it under every class it counts as, for lookups by type.
 
 #include "engine/systems/base.h"
-#include "engine/vector2.h"
+#include "engine/core/vector2.h"
 
 #include <type_traits>
 

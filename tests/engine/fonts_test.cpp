@@ -1,6 +1,6 @@
 #include "engine/fonts.h"
 
-#include "engine/contract.h"
+#include "engine/core/contract.h"
 #include "support/game_fixture.h"
 
 #include <SDL.h>

@@ -1,6 +1,6 @@
 #include "game/program.h"
 
-#include "engine/replay.h"
+#include "engine/platform/replay.h"
 #include "game/coins.h"
 #include "game/fire.h"
 #include "game/shopkeeper.h"

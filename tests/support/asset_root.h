@@ -5,7 +5,7 @@
 // Tests write their own small pictures into it.
 
 #include "engine/assets.h"
-#include "engine/color.h"
+#include "engine/core/color.h"
 
 #include <SDL.h>
 #include <SDL_image.h>

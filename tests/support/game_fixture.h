@@ -4,8 +4,8 @@
 // systems created, log lines captured.
 
 #include "engine/game.h"
-#include "engine/log.h"
-#include "engine/scripted_platform.h"
+#include "engine/core/log.h"
+#include "engine/platform/scripted_platform.h"
 #include "engine/systems/collision.h"
 #include "engine/systems/event.h"
 #include "engine/systems/input.h"

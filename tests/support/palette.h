@@ -2,7 +2,7 @@
 
 // Colours the pixel tests paint with: far enough apart that a blend shows.
 
-#include "engine/color.h"
+#include "engine/core/color.h"
 
 namespace vorlix::testing::palette {
 

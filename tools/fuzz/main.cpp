@@ -2,7 +2,7 @@
 // invariants after every frame and leaves a replay of every failure.
 
 #include "engine/assets.h"
-#include "engine/contract.h"
+#include "engine/core/contract.h"
 #include "tools/fuzz/fuzzer.h"
 
 #include <SDL.h>

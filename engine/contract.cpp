@@ -1,9 +1,0 @@
-#include "engine/contract.h"
-
-namespace vorlix {
-
-void contract_failure(std::string const& message) {
-    throw ContractViolation(message);
-}
-
-} // namespace vorlix

@@ -1,0 +1,80 @@
+#pragma once
+
+// An RGBA picture; the window's drawing area is one too. Surfaces are shared by
+// reference and compared by identity.
+
+#include "engine/core/color.h"
+#include "engine/core/rect.h"
+#include "engine/core/ref.h"
+
+#include <cstdint>
+#include <vector>
+
+struct SDL_Surface;
+
+namespace vorlix {
+
+class Surface final : public RefCounted {
+public:
+    // A new surface of the given size, opaque black, with per-pixel alpha.
+    static RefPtr<Surface> create(int width, int height);
+    // Takes ownership of an SDL surface (or borrows it, for the window's own).
+    static RefPtr<Surface> adopt(SDL_Surface* surface, bool owned = true);
+    ~Surface() override;
+
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+    Rect rect() const { return {0, 0, width(), height()}; }
+    std::uint32_t pixel_format() const;
+
+    void fill(Color color);
+    void fill_rect(Rect const& area, Color color);
+    // A new surface scaled to the size without smoothing: each pixel takes the source
+    // pixel under its centre. Copies (scaled, mirrored) draw the way their source does.
+    RefPtr<Surface> scaled(int width, int height) const;
+    // A new surface in the given pixel format with per-pixel alpha, prepared for fast
+    // alpha-blended drawing: it draws from run-length encoded tiles of its pixels.
+    RefPtr<Surface> converted(std::uint32_t pixel_format) const;
+    // A new surface in the given pixel format that draws by plain copy, without blending:
+    // the fastest way to paint an opaque picture, such as a background.
+    RefPtr<Surface> converted_for_copying(std::uint32_t pixel_format) const;
+    // A new surface mirrored left to right.
+    RefPtr<Surface> mirrored() const;
+    // Draws `source` whole with its top-left corner at (x, y), alpha blended.
+    void blit(Surface const& source, int x, int y);
+    // Draws the part `area` of `source` (in source coordinates) at (x, y), alpha blended.
+    void blit_area(Surface const& source, Rect const& area, int x, int y);
+    // Copies the part `area` of `source` (in source coordinates) to (x, y) as it is,
+    // alpha included, without blending.
+    void copy_area(Surface const& source, Rect const& area, int x, int y);
+    // The colour of one pixel, for checks.
+    Color pixel(int x, int y) const;
+
+    // Whether the surface draws from run-length encoded tiles (see converted()).
+    bool is_prepared() const { return m_prepared; }
+
+    // The plain pixels. A prepared surface changed through here rather than through the
+    // operations above keeps drawing its old tiles.
+    SDL_Surface* sdl() const { return m_surface; }
+
+private:
+    Surface(SDL_Surface* surface, bool owned);
+    // A new surface that draws the way this one does.
+    RefPtr<Surface> like_this(SDL_Surface* result) const;
+
+    // The encoded tiles of a prepared surface, row by row, made when it is first drawn.
+    std::vector<SDL_Surface*> const& tiles() const;
+    // After a change of pixels: the tiles are made again when next drawn.
+    void forget_tiles();
+
+    SDL_Surface* m_surface;
+    bool m_owned;
+    // Made by converted() or copied from such a surface: prepared for fast drawing.
+    bool m_prepared = false;
+    mutable std::vector<SDL_Surface*> m_tiles;
+    // An SDL surface never changes size; kept here for the drawing loops.
+    int m_width;
+    int m_height;
+};
+
+} // namespace vorlix

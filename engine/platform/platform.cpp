@@ -1,0 +1,50 @@
+#include "engine/platform/platform.h"
+
+namespace vorlix {
+
+namespace {
+std::uint8_t button_bit(MouseButton button) {
+    return static_cast<std::uint8_t>(1u << static_cast<unsigned>(button));
+}
+} // namespace
+
+void InputState::apply(Event const& event) {
+    switch (event.type) {
+    case EventType::KeyPress:
+        m_keys_down.insert(event.key);
+        break;
+    case EventType::KeyRelease:
+        m_keys_down.erase(event.key);
+        break;
+    case EventType::MouseButtonPress:
+        m_buttons_down |= button_bit(event.button);
+        m_mouse_x = event.x;
+        m_mouse_y = event.y;
+        break;
+    case EventType::MouseButtonRelease:
+        m_buttons_down &= static_cast<std::uint8_t>(~button_bit(event.button));
+        m_mouse_x = event.x;
+        m_mouse_y = event.y;
+        break;
+    case EventType::MouseMotion:
+        m_mouse_x = event.x;
+        m_mouse_y = event.y;
+        break;
+    case EventType::CloseRequest:
+    case EventType::Other:
+        break;
+    }
+}
+
+bool InputState::is_button_down(MouseButton button) const {
+    return (m_buttons_down & button_bit(button)) != 0;
+}
+
+std::vector<Event> Platform::take_events() {
+    auto events = fetch_events();
+    for (auto const& event : events)
+        m_input.apply(event);
+    return events;
+}
+
+} // namespace vorlix

@@ -1,0 +1,69 @@
+#pragma once
+
+// What the engine takes from the outside world: the event stream, the millisecond clock
+// and the frame wait, the window and its drawing surface. SdlPlatform is the real one;
+// ScriptedPlatform drives tests headless.
+
+#include "engine/platform/input_event.h"
+#include "engine/core/rect.h"
+#include "engine/core/surface.h"
+#include "engine/core/vector2.h"
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+namespace vorlix {
+
+// Keyboard and mouse state, derived from the events taken from the platform, so that a
+// scripted event is seen exactly as a real one.
+class InputState {
+public:
+    void apply(Event const& event);
+
+    bool is_key_down(Key key) const { return m_keys_down.contains(key); }
+    bool is_button_down(MouseButton button) const;
+    Vector2 mouse_position() const {
+        return {static_cast<double>(m_mouse_x), static_cast<double>(m_mouse_y)};
+    }
+
+private:
+    std::unordered_set<Key> m_keys_down;
+    std::uint8_t m_buttons_down = 0;
+    int m_mouse_x = 0;
+    int m_mouse_y = 0;
+};
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // Opens the window at the given size, with vertical sync requested.
+    virtual void open_window(std::string_view caption, int width, int height) = 0;
+    // The window's drawing surface; valid once the window is open.
+    virtual Surface& screen() = 0;
+    // Shows the given areas of the drawing surface in the window.
+    virtual void present(std::span<Rect const> areas) = 0;
+    // The window's size in pixels; (0, 0) before it is open.
+    virtual Vector2 window_size() const = 0;
+    // The pixel format that pictures are converted to for fast drawing.
+    virtual std::uint32_t pixel_format() const = 0;
+
+    // Milliseconds since an arbitrary start.
+    virtual std::uint64_t ticks_ms() = 0;
+    virtual void delay_ms(std::uint32_t milliseconds) = 0;
+
+    // Every waiting event, in arrival order; the input state follows them.
+    std::vector<Event> take_events();
+    InputState const& input() const { return m_input; }
+
+protected:
+    virtual std::vector<Event> fetch_events() = 0;
+
+private:
+    InputState m_input;
+};
+
+} // namespace vorlix

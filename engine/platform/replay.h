@@ -1,0 +1,76 @@
+#pragma once
+
+// Replays: a run's seed, and for each frame the milliseconds it took and the input events
+// taken in it. A versioned, line-based text file:
+//
+//   vorlix-replay 1
+//   seed 1234567890
+//   f 16
+//   f 17 mm 640 360 md 1 640 360 kd 32
+//   end 2
+//
+// One "f" line per frame: its milliseconds, then its events (kd/ku KEY for key presses
+// and releases, md/mu BUTTON X Y for mouse presses and releases, mm X Y for moves). The
+// closing "end" line gives the number of frames, so a cut file is told from a whole one.
+
+#include "engine/platform/input_event.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace vorlix {
+
+struct ReplayFrame {
+    std::uint32_t milliseconds = 0;
+    std::vector<Event> events;
+
+    bool operator==(ReplayFrame const&) const;
+};
+
+struct Replay {
+    static constexpr int version = 1;
+    // Frames and milliseconds beyond these are refused as corrupt rather than believed.
+    static constexpr std::uint32_t max_frame_milliseconds = 3'600'000;
+    static constexpr int max_coordinate = 1'000'000;
+
+    std::uint64_t seed = 0;
+    std::vector<ReplayFrame> frames;
+
+    // The replay as text, exactly as the writer writes it.
+    std::string to_text() const;
+    // Throws FatalError "Cannot replay <path>: <problem>" for a missing, unreadable,
+    // truncated, corrupt or wrong-version file.
+    static Replay read(std::filesystem::path const& path);
+    // The same from text already read; `name` is what the message calls it.
+    static Replay parse(std::string const& text, std::string const& name);
+};
+
+// Writes a replay frame by frame as the run goes, so that whatever ends the run, the file
+// holds every frame played; finish() adds the end line.
+class ReplayWriter {
+public:
+    // Throws FatalError "Cannot record to <path>: <reason>" when the file cannot be written.
+    ReplayWriter(std::filesystem::path path, std::uint64_t seed);
+    ~ReplayWriter();
+    ReplayWriter(ReplayWriter const&) = delete;
+    ReplayWriter& operator=(ReplayWriter const&) = delete;
+
+    // Events that change nothing (EventType::Other, the close request) are left out.
+    void frame(std::uint32_t milliseconds, std::span<Event const> events);
+    void finish();
+    int frames() const { return m_frames; }
+
+private:
+    void check(char const* doing);
+
+    std::filesystem::path m_path;
+    std::ofstream m_out;
+    int m_frames = 0;
+    bool m_finished = false;
+};
+
+} // namespace vorlix

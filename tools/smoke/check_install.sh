@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# Installs a built tree into a temporary prefix and checks the layout the desktop expects:
+# the program, its pictures, the menu entry, every icon size and the metainfo, which
+# desktop-file-validate and appstreamcli must accept.
+#
+#   tools/smoke/check_install.sh BUILD_DIR [VERSION]
+#
+# With VERSION (the project's), the metainfo's newest release must carry it.
+set -euo pipefail
+build=${1:?usage: check_install.sh BUILD_DIR [VERSION]}
+version=${2:-}
+id=io.github.vorlix.Vorlix
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+if ! cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; then
+    cat "$work/install.log"
+    echo "FAIL: cmake --install $build --prefix $prefix"
+    exit 1
+fi
+
+for tool in desktop-file-validate appstreamcli; do
+    command -v "$tool" >/dev/null || { echo "FAIL: $tool not found (tools/setup.sh installs it)"; exit 1; }
+done
+
+[[ -x $prefix/bin/vorlix ]] || fail "bin/vorlix is missing or not executable"
+# Every picture the game loads, as in the source tree, and none of the SVG sources.
+source_assets=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../assets" && pwd)
+pictures=0
+for picture in "$source_assets"/{sprites,grounds,ui}/*.png; do
+    [[ -f $picture ]] || continue
+    relative=${picture#"$source_assets"/}
+    cmp -s "$picture" "$prefix/share/vorlix/assets/$relative" ||
+        fail "share/vorlix/assets/$relative is missing or differs from assets/$relative"
+    pictures=$((pictures + 1))
+done
+((pictures > 0)) || fail "no pictures found under $source_assets to compare with"
+[[ ! -e $prefix/share/vorlix/assets/src ]] || fail "the SVG sources were installed with the pictures"
+
+# Width and height of a PNG, from its IHDR chunk; empty when the file is no PNG.
+png_size() {
+    [[ $(od -An -tx1 -N8 "$1" | tr -d ' \n') == 89504e470d0a1a0a ]] || return 0
+    od -An -tu1 -j16 -N8 "$1" |
+        awk '{ printf "%d %d\n", $1*16777216+$2*65536+$3*256+$4, $5*16777216+$6*65536+$7*256+$8 }'
+}
+
+for n in 48 64 128 256 512; do
+    icon=$prefix/share/icons/hicolor/${n}x${n}/apps/$id.png
+    if [[ ! -f $icon ]]; then
+        fail "share/icons/hicolor/${n}x${n}/apps/$id.png is missing"
+        continue
+    fi
+    size=$(png_size "$icon")
+    [[ $size == "$n $n" ]] || fail "the ${n}x${n} icon is ${size:-not a PNG}"
+done
+
+svg=$prefix/share/icons/hicolor/scalable/apps/$id.svg
+if [[ ! -f $svg ]]; then
+    fail "share/icons/hicolor/scalable/apps/$id.svg is missing"
+else
+    # Icon themes want a square drawing.
+    view_box=$(/usr/bin/python3 - "$svg" <<'PY'
+import sys, xml.etree.ElementTree as ET
+root = ET.parse(sys.argv[1]).getroot()
+print(root.tag, root.get("viewBox", ""))
+PY
+    ) || view_box="unreadable"
+    read -r tag x y w h <<<"$view_box"
+    if [[ $tag != "{http://www.w3.org/2000/svg}svg" ]]; then
+        fail "the scalable icon is no SVG drawing ($view_box)"
+    elif [[ -z ${h:-} || $w != "$h" ]]; then
+        fail "the scalable icon's viewBox is not square: '$x $y $w ${h:-}'"
+    fi
+fi
+
+desktop=$prefix/share/applications/$id.desktop
+if [[ ! -f $desktop ]]; then
+    fail "share/applications/$id.desktop is missing"
+else
+    # Its warnings count too: they name keys that desktops read differently.
+    if ! desktop-file-validate "$desktop" >"$work/validate" 2>&1 || grep -q 'error:\|warning:' "$work/validate"; then
+        fail "desktop-file-validate rejects $id.desktop: $(cat "$work/validate")"
+    fi
+    # The entry must start the installed program with the installed icon.
+    for line in "Exec=vorlix" "Icon=$id" "Terminal=false" "Categories=Game;ArcadeGame;"; do
+        grep -qxF "$line" "$desktop" || fail "$id.desktop lacks the line $line"
+    done
+fi
+
+metainfo=$prefix/share/metainfo/$id.metainfo.xml
+if [[ ! -f $metainfo ]]; then
+    fail "share/metainfo/$id.metainfo.xml is missing"
+else
+    appstreamcli validate --no-net "$metainfo" >"$work/validate" 2>&1 ||
+        fail "appstreamcli rejects $id.metainfo.xml: $(cat "$work/validate")"
+    facts=$(/usr/bin/python3 - "$metainfo" <<'PY'
+import sys, xml.etree.ElementTree as ET
+root = ET.parse(sys.argv[1]).getroot()
+release = root.find("releases/release")
+print(root.findtext("id", ""))
+print(root.findtext("launchable", ""))
+print("" if release is None else release.get("version", ""))
+PY
+    ) || facts=$'unreadable\n\n'
+    { read -r meta_id; read -r launchable; read -r release; } <<<"$facts"
+    [[ $meta_id == "$id" ]] || fail "the metainfo's id is '$meta_id', not $id"
+    [[ $launchable == "$id.desktop" ]] || fail "the metainfo launches '$launchable', not $id.desktop"
+    if [[ -n $version && $release != "$version" ]]; then
+        fail "the metainfo's newest release is '$release', the project's version $version"
+    fi
+fi
+
+if ((failures)); then
+    echo "--- installed files"
+    (cd "$prefix" && find . -type f | sort)
+    exit 1
+fi
+echo "install layout: every file in place under a temporary prefix, desktop entry and metainfo valid"
