@@ -1,30 +1,29 @@
 #include "tools/fuzz/fuzzer.h"
 
 #include "engine/core/contract.h"
-#include "engine/fonts.h"
-#include "engine/game.h"
-#include "engine/systems/input.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/fonts.h"
+#include "engine/game.h"
 #include "engine/platform/replay.h"
 #include "engine/platform/replay_platform.h"
 #include "engine/platform/scripted_platform.h"
 #include "engine/systems/ticking.h"
 #include "engine/systems/world.h"
+#include "game/coin_spawner.h"
 #include "game/coins.h"
 #include "game/counters.h"
 #include "game/fire.h"
 #include "game/powerup_menu.h"
-#include "game/shopkeeper.h"
 #include "game/vorlix.h"
+#include "tools/fuzz/invariants.h"
+#include "tools/fuzz/player.h"
 
 #include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <sstream>
 
@@ -69,80 +68,59 @@ void add_first_break(std::vector<Failure>& failures, Failure failure) {
     failures.push_back(std::move(failure));
 }
 
-// The invariants, and what the run went through. Games are told apart by their fire:
-// each new game makes a new one, and ids are never reused.
-class Checker {
+// What runs after every frame, playing or checking a replay alike: the game's rules, what
+// the run went through, and in a late run the late start of a game that has just begun or
+// the end of one that climbed past the last wave.
+class FrameWatch {
 public:
-    explicit Checker(ExtraCheck extra) : m_extra(std::move(extra)) {}
+    FrameWatch(ExtraCheck extra, LateStartOptions const& late_start, std::uint64_t seed)
+        : m_extra(std::move(extra)), m_late_start(late_start, seed), m_late(late_start.active()) {}
 
     Coverage coverage;
 
-    // Every invariant the frame breaks, in the order they are checked. The tracking goes on
-    // whatever broke, so that a run may go on past a break.
+    // Every rule the frame breaks, in the order they are checked, then the injected check.
     std::vector<Failure> after_frame(int frame, std::uint32_t milliseconds) {
         coverage.frames = frame + 1;
         coverage.game_ms += milliseconds;
         if (milliseconds >= 100)
             ++coverage.long_frames;
         std::vector<Failure> broken;
-        auto fail = [&](std::string invariant, std::string detail) {
-            broken.push_back(Failure{frame, coverage.game_ms, std::move(invariant), std::move(detail)});
-        };
-
+        for (auto& violation : m_invariants.check())
+            broken.push_back(
+                Failure{frame, coverage.game_ms, std::move(violation.rule), std::move(violation.detail)});
+        if (m_extra) {
+            if (auto detail = m_extra())
+                broken.push_back(Failure{frame, coverage.game_ms, "injected check", std::move(*detail)});
+        }
         auto const& world = *game().world;
-        std::size_t const fires = count<FireEntity>(world);
-        if (fires > 1)
-            fail("at most one fire", std::to_string(fires) + " fires in the world");
-        std::size_t const shops = count<PowerupMenu>(world);
-        if (shops > 1)
-            fail("at most one shop", std::to_string(shops) + " shops in the world");
-        if (enemy < 0)
-            fail("enemies never below 0", "enemy is " + std::to_string(enemy));
-        for (auto const& entity : world.entities) {
-            if (!entity->is_alive()) {
-                fail("every listed entity is alive", entity->to_string() + " is listed but destroyed");
-                break;
-            }
-        }
-        if (world.count_entities(typeid(Entity)) != world.entities.size())
-            fail("the world's index matches its list",
-                 std::to_string(world.entities.size()) + " entities listed, " +
-                     std::to_string(world.count_entities(typeid(Entity))) + " filed");
-        if (game_over && fires != 0)
-            fail("no fire after the game is over", "a fire outlived the game over");
+        follow(world);
+        if (m_late)
+            play_late(world);
+        return broken;
+    }
 
-        if (game_over)
-            m_saw_game_over = true;
+private:
+    void play_late(WorldSystem const& world) {
         auto const fire = first<FireEntity>(world);
-        if (fire && fire->id != m_fire_id) {
-            // A game ends only by a loss, and its final score is seen before the next game,
-            // unless the left button was held over the restart button's area as the game was
-            // lost: the restart button then acts in the very frame of the loss, by design.
-            if (m_fire_id != -1 && !m_saw_game_over) {
-                ++coverage.games_lost;
-                Vector2 const pointer = game().input->get_mouse_position();
-                bool const held_on_restart = game().input->is_mouse_left_click_down() && 440 <= pointer.x &&
-                                             pointer.x <= 840 && 440 <= pointer.y && pointer.y <= 560;
-                if (!held_on_restart)
-                    fail("every loss shows its game-over screen",
-                         "the game of FireEntity" + std::to_string(m_fire_id) + " was followed by FireEntity" +
-                             std::to_string(fire->id) +
-                             " without a frame of game over, and no left button held on the restart button");
-            }
-            m_fire_id = fire->id;
-            m_saw_game_over = false;
-            m_score = 0;
-            m_enemy = 0;
+        auto const spawner = first<CoinSpawner>(world);
+        if (!fire || !spawner)
+            return;
+        if (m_invariants.began_game())
+            m_late_start.begin_game(*spawner, *fire->powers);
+        else if (m_late_start.stop_past_the_last_wave(*spawner))
+            ++coverage.games_stopped_past_the_last_wave;
+    }
+
+    void follow(WorldSystem const& world) {
+        if (m_invariants.began_game()) {
             ++coverage.games_started;
+            if (m_invariants.ended_game_unseen())
+                ++coverage.games_lost;
+            m_enemy = 0;
         }
-        if (score < m_score)
-            fail("the score never falls within a game",
-                 "from " + std::to_string(m_score) + " to " + std::to_string(score));
-        m_score = score;
-        if (fire && enemy < m_enemy)
+        if (count<FireEntity>(world) != 0 && enemy < m_enemy)
             ++coverage.purchases;
         m_enemy = enemy;
-
         if (game_over && !m_game_over)
             ++coverage.games_lost;
         m_game_over = game_over;
@@ -155,283 +133,20 @@ public:
         m_time_factor = game().time_factor;
         coverage.best_score = std::max(coverage.best_score, score);
         coverage.most_figures = std::max(coverage.most_figures, static_cast<int>(count<EnemyEntity>(world)));
-
-        if (m_extra) {
-            if (auto detail = m_extra())
-                fail("injected check", *detail);
-        }
-        return broken;
+        if (auto const spawner = first<CoinSpawner>(world))
+            coverage.best_wave = std::max(coverage.best_wave, spawner->level);
+        coverage.most_coins = std::max(coverage.most_coins, static_cast<int>(count<ClassicCoinEntity>(world) +
+                                                                             count<WizardCoinEntity>(world)));
     }
 
-private:
+    Invariants m_invariants;
     ExtraCheck m_extra;
-    int m_fire_id = -1;
-    int m_score = 0;
+    LateStart m_late_start;
+    bool m_late;
     int m_enemy = 0;
     int m_shop_id = -1;
     bool m_game_over = false;
-    bool m_saw_game_over = false;
     double m_time_factor = 1;
-};
-
-// The random player. It presses and holds anything anywhere, and leans towards what the
-// screen offers, so that runs get past the start screen, kill waves, meet the shopkeeper,
-// buy, lose and start again.
-class Player {
-public:
-    struct Plan {
-        std::uint32_t milliseconds = 16;
-        std::vector<Event> events;
-    };
-
-    // Its own generator, apart from the game's, so that the game's draws stay the game's.
-    explicit Player(std::uint64_t seed) : m_random(seed ^ 0x9e3779b97f4a7c15ULL) {}
-
-    Plan plan() {
-        m_plan = {};
-        m_plan.milliseconds = frame_length();
-        release_due();
-        auto const& world = *game().world;
-        aim_at_screen(world);
-        play(world);
-        noise();
-        return std::move(m_plan);
-    }
-
-private:
-    enum class Style { Aim, Wild, Calm };
-
-    struct Area {
-        double x, y, w, h;
-    };
-
-    int roll(int low, int high) { return m_random.randint(low, high); }
-    bool one_in(int n) { return roll(1, n) == 1; }
-
-    std::uint32_t frame_length() {
-        int const draw = roll(1, 1000);
-        if (draw <= 3) {
-            // A stall: the window dragged, the machine busy.
-            return static_cast<std::uint32_t>(one_in(4) ? roll(1000, 3000) : roll(100, 900));
-        }
-        if (draw <= 8)
-            return static_cast<std::uint32_t>(roll(0, 3));
-        return static_cast<std::uint32_t>(roll(15, 17));
-    }
-
-    void move(int x, int y) {
-        m_x = x;
-        m_y = y;
-        m_plan.events.push_back(Event::mouse_motion(x, y));
-    }
-    void move_anywhere() {
-        // Mostly inside the window, sometimes just past its edges.
-        if (one_in(10))
-            move(roll(-40, Game::window_width + 40), roll(-40, Game::window_height + 40));
-        else
-            move(roll(0, Game::window_width - 1), roll(0, Game::window_height - 1));
-    }
-    // A point inside the area, on its very edges now and then, or one pixel outside.
-    void move_into(Area area) {
-        int const x0 = static_cast<int>(area.x);
-        int const y0 = static_cast<int>(area.y);
-        int const x1 = static_cast<int>(area.x + area.w);
-        int const y1 = static_cast<int>(area.y + area.h);
-        switch (roll(0, 9)) {
-        case 0:
-            move(one_in(2) ? x0 : x1, roll(y0, y1));
-            break;
-        case 1:
-            move(roll(x0, x1), one_in(2) ? y0 - 1 : y1 + 1);
-            break;
-        default:
-            move(roll(x0 + 1, std::max(x0 + 1, x1 - 1)), roll(y0 + 1, std::max(y0 + 1, y1 - 1)));
-        }
-    }
-
-    void press(MouseButton button, int hold_frames) {
-        m_plan.events.push_back(Event::mouse_press(button, m_x, m_y));
-        m_buttons[button] = hold_frames;
-    }
-    void release(MouseButton button) {
-        m_plan.events.push_back(Event::mouse_release(button, m_x, m_y));
-        m_buttons.erase(button);
-    }
-    void key_down(Key key, int hold_frames) {
-        m_plan.events.push_back(Event::key_press(key));
-        m_keys[key] = hold_frames;
-    }
-    void key_up(Key key) {
-        m_plan.events.push_back(Event::key_release(key));
-        m_keys.erase(key);
-    }
-    bool held(Key key) const { return m_keys.contains(key); }
-
-    MouseButton any_button() {
-        int const draw = roll(1, 10);
-        return draw <= 7 ? MouseButton::Left : draw <= 8 ? MouseButton::Middle : MouseButton::Right;
-    }
-
-    // Held buttons and keys let go when their time is up, sometimes after the pointer left.
-    void release_due() {
-        for (auto const& [button, frames] : std::map(m_buttons)) {
-            if (frames > 0) {
-                --m_buttons[button];
-                continue;
-            }
-            if (one_in(6))
-                move_anywhere();
-            release(button);
-        }
-        for (auto const& [key, frames] : std::map(m_keys)) {
-            if (frames > 0)
-                --m_keys[key];
-            else
-                key_up(key);
-        }
-    }
-
-    void click_in(Area area, int longest_hold) {
-        move_into(area);
-        press(one_in(8) ? any_button() : MouseButton::Left, roll(0, longest_hold));
-    }
-
-    void aim_at_screen(WorldSystem const& world) {
-        if (auto start = first<StartButtonEntity>(world); start && one_in(25))
-            click_in({start->position().x, start->position().y, double(start->huge_x), double(start->huge_y)},
-                     20);
-        if (auto restart = first<RestartButtonEntity>(world); restart && one_in(40))
-            click_in({restart->position().x, restart->position().y, double(restart->huge_x),
-                      double(restart->huge_y)},
-                     20);
-        if (auto boss = first<ZubrikBoss>(world); boss && one_in(boss->click_timer ? 15 : 200)) {
-            Rect const rect = boss->sprite->rect;
-            click_in({double(rect.x), double(rect.y), double(rect.w), double(rect.h)}, 10);
-        }
-        if (auto shop = first<PowerupMenu>(world)) {
-            if (one_in(12)) {
-                std::array<RefPtr<Button<TextBlock>>, 3> const buttons{shop->coins_pierced_upgrade_buy_button,
-                                                                       shop->fire_rate_upgrade_buy_button,
-                                                                       shop->close_button};
-                // The close button less often, so that purchases get their chance.
-                auto const& button = buttons[static_cast<std::size_t>(one_in(4) ? 2 : roll(0, 1))];
-                click_in({button->position().x, button->position().y, button->size().x, button->size().y}, 8);
-            }
-            if (one_in(150))
-                key_down(SDLK_ESCAPE, roll(0, 5));
-        }
-    }
-
-    void play(WorldSystem const& world) {
-        if (--m_style_frames <= 0) {
-            int const draw = roll(1, 20);
-            m_style = draw <= 12 ? Style::Aim : draw <= 17 ? Style::Wild : Style::Calm;
-            m_style_frames = roll(60, 1200);
-        }
-        auto const fire = first<FireEntity>(world);
-        switch (m_style) {
-        case Style::Aim:
-            if (fire)
-                aim(world, *fire);
-            break;
-        case Style::Wild:
-            if (one_in(8))
-                toggle(
-                    played_keys[static_cast<std::size_t>(roll(0, static_cast<int>(played_keys.size()) - 1))]);
-            if (one_in(10))
-                move_anywhere();
-            if (one_in(25)) {
-                move_anywhere();
-                press(any_button(), roll(0, 90));
-            }
-            break;
-        case Style::Calm:
-            for (Key key : played_keys)
-                if (held(key) && one_in(30))
-                    key_up(key);
-            break;
-        }
-        // A paused game is resumed soon; a running one is paused now and then.
-        if (game().time_factor == 0 ? one_in(60) : one_in(2500))
-            key_down(SDLK_ESCAPE, roll(0, 10));
-    }
-
-    // Steers the dragons' lane onto the coin nearest the right edge and shoots.
-    void aim(WorldSystem const& world, FireEntity const& fire) {
-        RefPtr<Entity> target;
-        int size = 0;
-        for (auto const& coin : world.get_entities<ClassicCoinEntity>())
-            if (!target || coin->position().x > target->position().x) {
-                target = coin;
-                size = coin->size;
-            }
-        for (auto const& coin : world.get_entities<WizardCoinEntity>())
-            if (!target || coin->position().x > target->position().x) {
-                target = coin;
-                size = coin->size;
-            }
-        Key want = SDLK_UNKNOWN;
-        if (target) {
-            // A dragon leaves 30 pixels below the fire's top and is 43 pixels high.
-            double const lane = fire.position().y + 51;
-            double const centre = target->position().y + size / 2.0;
-            if (lane < centre - 8)
-                want = SDLK_DOWN;
-            else if (lane > centre + 8)
-                want = SDLK_UP;
-        }
-        for (Key key : {SDLK_UP, SDLK_DOWN}) {
-            if (key == want && !held(key))
-                key_down(key, 10'000);
-            else if (key != want && held(key))
-                key_up(key);
-        }
-        if (!held(SDLK_SPACE) && one_in(3))
-            key_down(SDLK_SPACE, roll(30, 600));
-    }
-
-    void toggle(Key key) {
-        if (held(key))
-            key_up(key);
-        else
-            key_down(key, roll(0, 120));
-    }
-
-    void noise() {
-        if (one_in(50))
-            move_anywhere();
-        if (one_in(300)) {
-            move_anywhere();
-            press(any_button(), roll(0, 30));
-        }
-        if (one_in(400)) {
-            Key const key =
-                all_keys[static_cast<std::size_t>(roll(0, static_cast<int>(all_keys.size()) - 1))];
-            key_down(key, roll(0, 60));
-        }
-        // What a real platform sends too: a second press of a held key, releases of keys
-        // and buttons that may not be down.
-        if (one_in(2000) && !m_keys.empty())
-            m_plan.events.push_back(Event::key_press(m_keys.begin()->first));
-        if (one_in(2000))
-            m_plan.events.push_back(Event::key_release(all_keys[0]));
-        if (one_in(2000))
-            m_plan.events.push_back(Event::mouse_release(any_button(), m_x, m_y));
-    }
-
-    static constexpr std::array<Key, 3> played_keys{SDLK_UP, SDLK_DOWN, SDLK_SPACE};
-    static constexpr std::array<Key, 10> all_keys{SDLK_a,      SDLK_UP,     SDLK_DOWN, SDLK_SPACE,
-                                                  SDLK_ESCAPE, SDLK_RETURN, SDLK_LEFT, SDLK_RIGHT,
-                                                  SDLK_LSHIFT, SDLK_p};
-
-    SystemRandom m_random;
-    Plan m_plan;
-    int m_x = Game::window_width / 2;
-    int m_y = Game::window_height / 2;
-    std::map<MouseButton, int> m_buttons;
-    std::map<Key, int> m_keys;
-    Style m_style = Style::Aim;
-    int m_style_frames = 0;
 };
 
 MemorySample sample_memory(int frame, std::uint64_t game_ms) {
@@ -448,16 +163,25 @@ std::string kib(std::size_t bytes) {
     return std::to_string((bytes + 512) / 1024) + " KiB";
 }
 
+// The replay's file name: the seed, and the late start, which the replay needs.
+std::string replay_name(std::uint64_t seed, LateStartOptions const& late_start) {
+    std::string name = "vorlix-fuzz-" + std::to_string(seed);
+    if (late_start.active())
+        name += "-wave" + to_string(late_start.wave) + "-upgrades" + to_string(late_start.upgrades);
+    return name + ".replay";
+}
+
 // One seed's run. The sanitizer's death callback reaches the one in progress.
-class Session {
+class FuzzRun {
 public:
-    Session(Options const& options, ScriptedPlatform& platform)
-        : m_options(options), m_platform(platform), m_player(options.seed), m_checker(options.extra_check) {
-        m_replay_path = options.replay_dir / ("vorlix-fuzz-" + std::to_string(options.seed) + ".replay");
+    FuzzRun(Options const& options, ScriptedPlatform& platform)
+        : m_options(options), m_platform(platform), m_player(options.seed),
+          m_watch(options.extra_check, options.late_start, options.seed) {
+        m_replay_path = options.replay_dir / replay_name(options.seed, options.late_start);
         m_writer = std::make_unique<ReplayWriter>(m_replay_path, options.seed);
     }
 
-    static inline Session* active = nullptr;
+    static inline FuzzRun* active = nullptr;
 
     void plan_next_frame(int frame) {
         m_pending_frame = frame;
@@ -478,7 +202,7 @@ public:
         m_writer->frame(static_cast<std::uint32_t>(elapsed_ms), events);
         if (!m_options.keep_log)
             m_log.lines.clear();
-        auto broken = m_checker.after_frame(frame, static_cast<std::uint32_t>(elapsed_ms));
+        auto broken = m_watch.after_frame(frame, static_cast<std::uint32_t>(elapsed_ms));
         for (auto& failure : broken)
             record(std::move(failure));
         if (!broken.empty() && !m_options.keep_going) {
@@ -486,7 +210,7 @@ public:
             return;
         }
         watch_memory(frame);
-        if (m_checker.coverage.game_ms >= m_options.game_ms) {
+        if (m_watch.coverage.game_ms >= m_options.game_ms) {
             m_platform.close_after(frame + 1);
             return;
         }
@@ -498,7 +222,7 @@ public:
     void failed_in_frame(std::string invariant, std::string detail) {
         if (m_writer->frames() <= m_pending_frame)
             m_writer->frame(m_pending.milliseconds, m_pending.events);
-        record(Failure{m_pending_frame, m_checker.coverage.game_ms + m_pending.milliseconds,
+        record(Failure{m_pending_frame, m_watch.coverage.game_ms + m_pending.milliseconds,
                        std::move(invariant), std::move(detail)});
     }
 
@@ -507,7 +231,8 @@ public:
     Result result() {
         Result result;
         result.seed = m_options.seed;
-        result.coverage = m_checker.coverage;
+        result.late_start = m_options.late_start;
+        result.coverage = m_watch.coverage;
         result.failures = m_failures;
         if (!m_failures.empty())
             result.failure = m_failures.front();
@@ -524,7 +249,7 @@ private:
     void record(Failure failure) { add_first_break(m_failures, std::move(failure)); }
 
     void watch_memory(int frame) {
-        std::uint64_t const now = m_checker.coverage.game_ms;
+        std::uint64_t const now = m_watch.coverage.game_ms;
         // Two frames on, whatever the game over let go of has gone.
         m_game_over_frames = game_over ? m_game_over_frames + 1 : 0;
         if (m_game_over_frames == 2)
@@ -548,7 +273,7 @@ private:
     Options const& m_options;
     ScriptedPlatform& m_platform;
     Player m_player;
-    Checker m_checker;
+    FrameWatch m_watch;
     LogCapture m_log;
     std::filesystem::path m_replay_path;
     std::unique_ptr<ReplayWriter> m_writer;
@@ -564,15 +289,14 @@ private:
 #ifdef VORLIX_FUZZ_ASAN
 // The report is out and the process is about to end: finish the replay and say where it is.
 void on_sanitizer_death() {
-    Session* session = Session::active;
-    if (!session)
+    FuzzRun* run = FuzzRun::active;
+    if (!run)
         return;
-    Session::active = nullptr;
-    session->failed_in_frame("no sanitizer report", "see the report above");
-    session->finish_replay();
-    Result const result = session->result();
-    std::fprintf(stderr, "%s",
-                 describe(result, session->options().program, session->options().fuzzer).c_str());
+    FuzzRun::active = nullptr;
+    run->failed_in_frame("no sanitizer report", "see the report above");
+    run->finish_replay();
+    Result const result = run->result();
+    std::fprintf(stderr, "%s", describe(result, run->options().program, run->options().fuzzer).c_str());
     std::fflush(stderr);
 }
 #endif
@@ -600,7 +324,7 @@ int leak_check() {
 
 Result run_seed(Options const& options) {
     install_death_callback();
-    std::optional<Session> session;
+    std::optional<FuzzRun> run;
     {
         fonts::FontModule fonts;
         auto platform = std::make_unique<ScriptedPlatform>();
@@ -608,29 +332,29 @@ Result run_seed(Options const& options) {
         Game game(std::move(platform), std::make_unique<SystemRandom>(options.seed));
         // As the program replays: its frames' lengths are the recorded ones, never waited for.
         game.fps_cap = 0;
-        session.emplace(options, scripted);
-        Session::active = &*session;
+        run.emplace(options, scripted);
+        FuzzRun::active = &*run;
         game.on_frame_end = [&](std::span<Event const> events, std::uint64_t elapsed_ms) {
-            session->frame_ended(events, elapsed_ms);
+            run->frame_ended(events, elapsed_ms);
         };
         // A fresh program starts from these.
         reset_game_state();
         Entity::next_id = 0;
-        session->plan_next_frame(0);
+        run->plan_next_frame(0);
         PowerupMenu::ClassConstants shop_constants;
         try {
             launch_game();
         } catch (ContractViolation const& violation) {
-            session->failed_in_frame("no contract violation", violation.what());
+            run->failed_in_frame("no contract violation", violation.what());
         } catch (std::exception const& error) {
-            session->failed_in_frame("no exception", error.what());
+            run->failed_in_frame("no exception", error.what());
         }
-        session->finish_replay();
-        Session::active = nullptr;
+        run->finish_replay();
+        FuzzRun::active = nullptr;
         game.on_frame_end = nullptr;
     }
     reset_game_state();
-    Result result = session->result();
+    Result result = run->result();
     if (leak_check() != 0) {
         result.failures.push_back(Failure{result.coverage.frames - 1, result.coverage.game_ms,
                                           "no sanitizer report", "LeakSanitizer found leaks (report above)"});
@@ -647,15 +371,17 @@ Result run_seed(Options const& options) {
     return result;
 }
 
-Result check_replay(std::filesystem::path const& path, ExtraCheck extra_check) {
+Result check_replay(std::filesystem::path const& path, LateStartOptions const& late_start,
+                    ExtraCheck extra_check) {
     Replay replay = Replay::read(path);
     Result result;
     result.seed = replay.seed;
+    result.late_start = late_start;
     result.replay = path;
     std::vector<std::uint32_t> lengths;
     for (auto const& frame : replay.frames)
         lengths.push_back(frame.milliseconds);
-    Checker checker(std::move(extra_check));
+    FrameWatch watch(std::move(extra_check), late_start, result.seed);
     LogCapture log;
     {
         fonts::FontModule fonts;
@@ -667,7 +393,7 @@ Result check_replay(std::filesystem::path const& path, ExtraCheck extra_check) {
         int frame = 0;
         game.on_frame_end = [&](std::span<Event const>, std::uint64_t elapsed_ms) {
             log.lines.clear();
-            for (auto& failure : checker.after_frame(frame++, static_cast<std::uint32_t>(elapsed_ms)))
+            for (auto& failure : watch.after_frame(frame++, static_cast<std::uint32_t>(elapsed_ms)))
                 add_first_break(result.failures, std::move(failure));
         };
         reset_game_state();
@@ -680,13 +406,13 @@ Result check_replay(std::filesystem::path const& path, ExtraCheck extra_check) {
             int const at = replaying.frames_played() - 1;
             bool const violation = dynamic_cast<ContractViolation const*>(&error) != nullptr;
             add_first_break(result.failures,
-                            Failure{at, checker.coverage.game_ms + lengths.at(static_cast<std::size_t>(at)),
+                            Failure{at, watch.coverage.game_ms + lengths.at(static_cast<std::size_t>(at)),
                                     violation ? "no contract violation" : "no exception", error.what()});
         }
         game.on_frame_end = nullptr;
     }
     reset_game_state();
-    result.coverage = checker.coverage;
+    result.coverage = watch.coverage;
     if (!result.failures.empty())
         result.failure = result.failures.front();
     return result;
@@ -704,8 +430,16 @@ std::string describe(Result const& result, std::string const& program, std::stri
     if (!result.replay.empty()) {
         std::string const replay = std::filesystem::absolute(result.replay).string();
         out << "  replay:    " << replay << '\n';
-        out << "  reproduce: " << program << " --replay " << replay << " --headless\n";
-        out << "  re-check:  " << fuzzer << " --check " << replay << '\n';
+        if (result.late_start.active()) {
+            out << "  reproduce: " << fuzzer << " --check " << replay << ' ' << result.late_start.arguments()
+                << '\n';
+            out << "             (the late start is in these options, not in the replay: the game alone "
+                   "would\n"
+                   "             play it from the first wave)\n";
+        } else {
+            out << "  reproduce: " << program << " --replay " << replay << " --headless\n";
+            out << "  re-check:  " << fuzzer << " --check " << replay << '\n';
+        }
     }
     return out.str();
 }

@@ -2,10 +2,14 @@
 
 // The whole-game fuzzer: the real game, headless, played from a seed with random input
 // (pointer moves, presses and releases, held keys, long frames) that also aims at what is
-// on the screen: the start and restart buttons, the shopkeeper, the shop's buttons. The
-// game's invariants are checked after every frame. The run is recorded as it goes, so a
-// broken invariant, a contract violation or a sanitizer report leaves a replay that
-// `vorlix --replay FILE --headless` plays again, frame for frame.
+// on the screen: the start and restart buttons, the shopkeeper, the shop's buttons
+// (player.h). The game's rules are checked after every frame (invariants.h). Games may start
+// late, at a later wave with upgrades bought (late_start.h). The run is recorded as it goes,
+// so a broken rule, a contract violation or a sanitizer report leaves a replay that
+// `vorlix_fuzz --check FILE` (and, for games started as usual, `vorlix --replay FILE
+// --headless`) plays again, frame for frame.
+
+#include "tools/fuzz/late_start.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -48,6 +52,11 @@ struct Coverage {
     int long_frames = 0;
     int best_score = 0;
     int most_figures = 0;
+    // The highest level the spawner reached, and the most coins on the screen at once.
+    int best_wave = 0;
+    int most_coins = 0;
+    // Late games ended for climbing past the last wave (late_start.h).
+    int games_stopped_past_the_last_wave = 0;
 };
 
 // An extra check run after every frame, for tests: the detail of the break, or nothing.
@@ -64,6 +73,8 @@ struct Options {
     // Plays on past broken invariants (each told once, at its first break) rather than
     // ending the run at the first; a contract violation or a sanitizer report still ends it.
     bool keep_going = false;
+    // How every game starts; by default as in the game.
+    LateStartOptions late_start;
     ExtraCheck extra_check;
     // The programs named in the commands that reproduce a failure: the game, and this
     // fuzzer's checks of a replay.
@@ -79,6 +90,8 @@ struct Options {
 
 struct Result {
     std::uint64_t seed = 0;
+    // The run's late start, which its replay needs to play the same.
+    LateStartOptions late_start;
     Coverage coverage;
     // The first break, and the first break of every invariant that broke, in order.
     std::optional<Failure> failure;
@@ -98,9 +111,10 @@ struct Result {
 // does, so nothing of the kind may be alive around the call.
 Result run_seed(Options const& options);
 
-// Plays a replay headless under the same checks (and `extra_check`); the failure, if any,
-// comes at the frame the replay reproduces it.
-Result check_replay(std::filesystem::path const& path, ExtraCheck extra_check = {});
+// Plays a replay headless under the same checks (and `extra_check`), its games started as
+// the run's were; the failure, if any, comes at the frame the replay reproduces it.
+Result check_replay(std::filesystem::path const& path, LateStartOptions const& late_start = {},
+                    ExtraCheck extra_check = {});
 
 // The lines that tell the failures: seed, frame, invariant, replay and the commands that
 // reproduce them.

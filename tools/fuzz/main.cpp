@@ -22,7 +22,8 @@ namespace {
 constexpr char const* usage_text =
     "Usage: vorlix_fuzz [--seed N] [--seeds K] [--minutes M] [--replay-dir DIR] [--memory-every S]\n"
     "                   [--warm-up W] [--assets DIR] [--keep-replays] [--keep-going]\n"
-    "       vorlix_fuzz --check FILE\n"
+    "                   [--start-wave W] [--upgrades U]\n"
+    "       vorlix_fuzz --check FILE [--start-wave W] [--upgrades U]\n"
     "\n"
     "Plays the game headless from seeds N, N+1, ... N+K-1 (default 1 and 1), M minutes of game\n"
     "time each (default 60, fractions allowed), with random input, and checks the game's\n"
@@ -38,6 +39,12 @@ constexpr char const* usage_text =
     "  --keep-replays    keep the replays of runs that passed too\n"
     "  --keep-going      play each seed to its end past broken invariants, telling each\n"
     "                    invariant once, at its first break (the replay holds the whole run)\n"
+    "  --start-wave W    start every game at wave W instead of 1 (up to 30), or at a wave\n"
+    "                    drawn for each game from LOW-HIGH (e.g. 10-30)\n"
+    "  --upgrades U      start every game with U upgrades bought (up to 40), or a number\n"
+    "                    drawn for each game from LOW-HIGH, each offer drawn in turn\n"
+    "                    (the late start is set in a game's first frame; a replay of it plays\n"
+    "                    the same only with the same --start-wave and --upgrades)\n"
     "  --check FILE      play a replay under the same checks and report what breaks, each\n"
     "                    invariant at its first break\n";
 
@@ -114,6 +121,7 @@ int main(int argc, char** argv) {
     std::optional<std::filesystem::path> check;
     bool keep_replays = false;
     bool keep_going = false;
+    vorlix::fuzz::LateStartOptions late_start;
 
     std::vector<std::string_view> const arguments(argv + 1, argv + argc);
     for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -148,6 +156,20 @@ int main(int argc, char** argv) {
         } else if (argument == "--warm-up") {
             if (!parse_number(*text, warm_up_minutes) || !(warm_up_minutes >= 0))
                 return bad_usage("--warm-up takes a number of minutes");
+        } else if (argument == "--start-wave") {
+            auto const span = vorlix::fuzz::parse_span(*text, 1, vorlix::fuzz::LateStartOptions::last_wave);
+            if (!span)
+                return bad_usage("--start-wave takes a wave from 1 to " +
+                                 std::to_string(vorlix::fuzz::LateStartOptions::last_wave) + ", or LOW-HIGH");
+            late_start.wave = *span;
+        } else if (argument == "--upgrades") {
+            auto const span =
+                vorlix::fuzz::parse_span(*text, 0, vorlix::fuzz::LateStartOptions::most_upgrades);
+            if (!span)
+                return bad_usage("--upgrades takes a number from 0 to " +
+                                 std::to_string(vorlix::fuzz::LateStartOptions::most_upgrades) +
+                                 ", or LOW-HIGH");
+            late_start.upgrades = *span;
         } else if (argument == "--replay-dir") {
             replay_dir = *text;
         } else if (argument == "--assets") {
@@ -168,7 +190,7 @@ int main(int argc, char** argv) {
         else
             vorlix::assets::assets_location();
         if (check) {
-            auto const result = vorlix::fuzz::check_replay(*check);
+            auto const result = vorlix::fuzz::check_replay(*check, late_start);
             std::printf("%s", vorlix::fuzz::describe(result, program_path(), fuzzer_path()).c_str());
             std::printf("%d frames, %.1f s of game time\n", result.coverage.frames,
                         static_cast<double>(result.coverage.game_ms) / 1000.0);
@@ -180,9 +202,11 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::printf("vorlix_fuzz: seeds %llu..%llu, %.1f min of game time each%s\n",
+    std::string const late = late_start.arguments();
+    std::printf("vorlix_fuzz: seeds %llu..%llu, %.1f min of game time each%s%s%s\n",
                 static_cast<unsigned long long>(first_seed),
                 static_cast<unsigned long long>(first_seed + static_cast<std::uint64_t>(seeds) - 1), minutes,
+                late.empty() ? "" : ", games started with ", late.c_str(),
                 vorlix::fuzz::sanitized() ? ", under AddressSanitizer" : "");
     std::fflush(stdout);
     int failures = 0;
@@ -196,6 +220,7 @@ int main(int argc, char** argv) {
         options.program = program_path();
         options.fuzzer = fuzzer_path();
         options.keep_going = keep_going;
+        options.late_start = late_start;
         options.memory_every_ms = static_cast<std::uint64_t>(memory_every_s * 1000.0);
         auto const started = std::chrono::steady_clock::now();
         vorlix::fuzz::Result result;
@@ -209,13 +234,16 @@ int main(int argc, char** argv) {
         double const seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         auto const& c = result.coverage;
+        std::string const stopped = late.empty() ? ""
+                                                 : ", " + std::to_string(c.games_stopped_past_the_last_wave) +
+                                                       " stopped past the last wave";
         std::printf("seed %llu: %s after %d frames, %.1f min of game time in %.0f s (%.0f frames/s); "
                     "%d games, %d lost, %d shops, %d purchases, %d pauses, %d long frames, best score %d, "
-                    "most figures %d\n",
+                    "most figures %d, highest wave %d, most coins at once %d%s\n",
                     static_cast<unsigned long long>(result.seed), result.failure ? "FAILED" : "ok", c.frames,
                     static_cast<double>(c.game_ms) / 60'000.0, seconds, c.frames / std::max(seconds, 1e-9),
                     c.games_started, c.games_lost, c.shops_opened, c.purchases, c.pauses, c.long_frames,
-                    c.best_score, c.most_figures);
+                    c.best_score, c.most_figures, c.best_wave, c.most_coins, stopped.c_str());
         std::fflush(stdout);
         if (result.failure)
             ++failures;
