@@ -1,11 +1,11 @@
 #include "bench/bench.h"
 
 #include "engine/assets.h"
+#include "engine/core/log.h"
+#include "engine/core/random.h"
 #include "engine/fonts.h"
 #include "engine/game.h"
 #include "engine/platform/letterbox.h"
-#include "engine/core/log.h"
-#include "engine/core/random.h"
 #include "engine/platform/scripted_platform.h"
 #include "engine/systems/collision.h"
 #include "engine/systems/event.h"

@@ -123,7 +123,8 @@ bool Game::run_frame() {
     ticking->run_ticks(TickOrder::POST_ENTITY);
     collision->refresh_collisions();
     ticking->run_ticks(TickOrder::PRE_RENDER);
-    renderer->render(m_platform->screen());
+    // The renderer paints; showing what it changed is the platform's part.
+    m_platform->present(renderer->render(m_platform->screen()));
     ticking->run_ticks(TickOrder::POST_RENDER);
     std::uint64_t const elapsed_ms = clock.tick(fps_cap);
     delta_time = static_cast<double>(elapsed_ms) * time_factor / 1000.0;
