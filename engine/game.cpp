@@ -1,5 +1,6 @@
 #include "engine/game.h"
 
+#include "engine/assets.h"
 #include "engine/systems/collision.h"
 #include "engine/systems/event.h"
 #include "engine/systems/input.h"
@@ -8,31 +9,15 @@
 #include "engine/systems/world.h"
 
 #include <charconv>
-#include <cstdio>
-#include <cstdlib>
 
 namespace vorlix {
-
-namespace {
-int fps_cap_from_environment() {
-    char const* text = std::getenv("VORLIX_FPS_CAP");
-    if (!text)
-        return 0;
-    if (auto cap = Game::parse_fps_cap(text))
-        return *cap;
-    std::fprintf(
-        stderr,
-        "Vorlix: ignoring VORLIX_FPS_CAP=\"%s\": expected a whole number of frames per second from 0 to %d; "
-        "running without a frame cap.\n",
-        text, Game::max_fps_cap);
-    return 0;
-}
-} // namespace
 
 Game::Game(std::unique_ptr<Platform> platform, std::unique_ptr<Random> random)
     : clock(*platform), m_platform(std::move(platform)), m_random(std::move(random)) {
     verify(s_current == nullptr, "There is only one game object at a time.");
-    fps_cap = fps_cap_from_environment();
+    // Known from the platform's start, so the game can read its pictures before the window
+    // opens and a missing one stops it before anything is shown.
+    assets::set_pixel_format(m_platform->pixel_format());
     s_current = this;
 }
 
@@ -46,6 +31,7 @@ Game::~Game() {
     collision.clear();
     m_systems.clear();
     on_start_funcs.clear();
+    assets::set_pixel_format(std::nullopt);
     s_current = nullptr;
 }
 

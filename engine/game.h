@@ -1,12 +1,13 @@
 #pragma once
 
 // The game object: the six systems, the frame timing and the functions to run at start.
-// There is one at a time, reached through game(); main makes it before the game runs.
+// There is one at a time, reached through game(); its owner (for the game, a Session)
+// makes it before the game runs and gives it the frame cap.
 
 #include "engine/core/contract.h"
+#include "engine/core/random.h"
 #include "engine/platform/frame_clock.h"
 #include "engine/platform/platform.h"
-#include "engine/core/random.h"
 #include "engine/systems/base.h"
 
 #include <functional>
@@ -34,8 +35,8 @@ public:
     // The largest frame cap that VORLIX_FPS_CAP accepts.
     static constexpr int max_fps_cap = 1000;
 
-    // Takes over the platform (already initialised) and the random source; reads
-    // VORLIX_FPS_CAP. Becomes the current game until destroyed.
+    // Takes over the platform (already initialised) and the random source, and hands the
+    // platform's pixel format to the asset loader. Becomes the current game until destroyed.
     Game(std::unique_ptr<Platform> platform, std::unique_ptr<Random> random);
     ~Game();
     Game(Game const&) = delete;
@@ -57,6 +58,7 @@ public:
     double delta_time = 1.0 / 60.0;
     double time_factor = 1;
     FrameClock clock;
+    // Set by the game's owner (VORLIX_FPS_CAP for a plain run); 0 waits for nothing.
     int fps_cap = 0;
     bool log_fps = true;
 

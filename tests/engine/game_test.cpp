@@ -1,5 +1,10 @@
+#include "engine/game.h"
+
+#include "engine/assets.h"
+#include "support/asset_root.h"
 #include "support/game_fixture.h"
 #include "support/probes.h"
+#include "support/scoped_env.h"
 
 #include <cstdlib>
 
@@ -169,34 +174,37 @@ TEST(GameFpsCapTest, parsing_accepts_only_decimal_whole_numbers_in_range) {
     }
 }
 
-TEST(GameFpsCapTest, the_environment_sets_the_cap_and_a_bad_value_is_reported_and_ignored) {
-    struct Case {
-        char const* value;
-        int expected;
-        bool reported;
-    };
-    std::vector<Case> const cases{{nullptr, 0, false}, {"45", 45, false}, {"fast", 0, true}, {"-1", 0, true}};
-    for (auto const& test : cases) {
-        SCOPED_TRACE(test.value ? test.value : "unset");
-        if (test.value)
-            setenv("VORLIX_FPS_CAP", test.value, 1);
-        else
-            unsetenv("VORLIX_FPS_CAP");
+// The cap is its owner's to give: the game itself never reads VORLIX_FPS_CAP.
+TEST(GameFpsCapTest, the_game_leaves_the_cap_to_its_owner) {
+    testing::ScopedEnv const cap("VORLIX_FPS_CAP");
+    for (char const* value : {"45", "fast"}) {
+        SCOPED_TRACE(value);
+        setenv("VORLIX_FPS_CAP", value, 1);
         ::testing::internal::CaptureStderr();
-        int cap = -1;
+        int fps_cap = -1;
         {
             Game game(std::make_unique<ScriptedPlatform>(), std::make_unique<ScriptedRandom>());
-            cap = game.fps_cap;
+            fps_cap = game.fps_cap;
         }
-        std::string const error = ::testing::internal::GetCapturedStderr();
-        EXPECT_EQ(cap, test.expected);
-        EXPECT_EQ(!error.empty(), test.reported);
-        if (test.reported) {
-            EXPECT_NE(error.find("VORLIX_FPS_CAP"), std::string::npos);
-            EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1);
-        }
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(fps_cap, 0);
     }
-    unsetenv("VORLIX_FPS_CAP");
+}
+
+// Pictures are converted to the platform's pixel format, which the game hands to the asset
+// loader for as long as it holds the platform: before the window opens, so that every
+// picture can be read before the first frame.
+TEST(GamePixelFormatTest, pictures_load_while_a_game_holds_the_platform) {
+    testing::TemporaryAssetRoot assets;
+    assets.write_png("sprites", "fire.png", 2, 2, {255, 0, 0, 255});
+    EXPECT_CONTRACT_FAILURE(assets::sprite("fire.png"), "The platform's pixel format must be known.");
+    {
+        Game game(std::make_unique<ScriptedPlatform>(), std::make_unique<ScriptedRandom>());
+        auto const picture = assets::sprite("fire.png");
+        EXPECT_EQ(picture->pixel_format(), game.platform().pixel_format());
+    }
+    EXPECT_CONTRACT_FAILURE(assets::load_image("sprites/fire.png"),
+                            "The platform's pixel format must be known.");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "engine/core/contract.h"
 #include "engine/platform/letterbox.h"
+#include "support/scoped_env.h"
 
 #include <SDL.h>
 #include <cstdio>
@@ -9,12 +10,13 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
-#include <optional>
 #include <string>
 #include <unistd.h>
 
 namespace vorlix {
 namespace {
+
+using testing::ScopedEnv;
 
 void push(SDL_Event event) {
     ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
@@ -97,25 +99,6 @@ TEST(SdlPlatformTest, the_clock_moves_forward_across_a_delay) {
     platform.delay_ms(5);
     EXPECT_GE(platform.ticks_ms(), before + 5);
 }
-
-// Restores an environment variable at the end of a test.
-class ScopedEnv {
-public:
-    explicit ScopedEnv(char const* name) : m_name(name) {
-        if (char const* value = SDL_getenv(name))
-            m_value = value;
-    }
-    ~ScopedEnv() {
-        if (m_value)
-            setenv(m_name, m_value->c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-
-private:
-    char const* m_name;
-    std::optional<std::string> m_value;
-};
 
 TEST(SdlPlatformTest, without_a_display_it_says_so_instead_of_running_unseen) {
     ScopedEnv const driver("SDL_VIDEODRIVER");
