@@ -4,9 +4,9 @@
 // There is one at a time, reached through game(); main makes it before the game runs.
 
 #include "engine/core/contract.h"
+#include "engine/core/random.h"
 #include "engine/platform/frame_clock.h"
 #include "engine/platform/platform.h"
-#include "engine/core/random.h"
 #include "engine/systems/base.h"
 
 #include <functional>
@@ -91,6 +91,8 @@ public:
 private:
     void register_system(std::type_index type, RefPtr<System> const& system);
     System& find_system(std::type_index type) const;
+    // Starts the system unless the game has started it already.
+    void start_once(System& system);
 
     static inline Game* s_current = nullptr;
 
@@ -98,6 +100,8 @@ private:
     std::unique_ptr<Random> m_random;
     std::vector<std::pair<std::type_index, RefPtr<System>>> m_systems;
     bool m_game_started = false;
+    // Weak: a replaced system is not kept alive for this.
+    std::vector<WeakPtr<System>> m_started_systems;
 };
 
 // The current game object.
