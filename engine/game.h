@@ -80,7 +80,8 @@ public:
     // The registered system whose class is exactly T.
     template <typename T> T& get_system() const { return static_cast<T&>(find_system(typeid(T))); }
 
-    Vector2 viewport() const { return m_platform->window_size(); }
+    // The game's picture, whatever the window's size: 1280x720 once the window is open.
+    Vector2 viewport() const { return m_platform->picture_size(); }
     Platform& platform() { return *m_platform; }
     Random& random() { return *m_random; }
 
