@@ -69,7 +69,18 @@ void Game::register_system(std::type_index type, RefPtr<System> const& system) {
     if (!replaced)
         m_systems.emplace_back(type, system);
     if (m_game_started)
-        system->start();
+        start_once(*system);
+}
+
+void Game::start_once(System& system) {
+    // A system added while the start loop runs (from another's _started) is started at
+    // once, and the loop then meets it again in the registry.
+    for (auto const& started : m_started_systems) {
+        if (started.ptr() == &system)
+            return;
+    }
+    m_started_systems.emplace_back(&system);
+    system.start();
 }
 
 System& Game::find_system(std::type_index type) const {
@@ -90,10 +101,11 @@ void Game::start() {
 void Game::begin() {
     m_platform->open_window(window_caption, window_width, window_height);
     m_game_started = true;
-    // By index: a system or function added on the way is started or called too.
+    // By index: both lists may grow on the way. A function added here is called too; a
+    // system added here was started when it was added.
     for (std::size_t i = 0; i < m_systems.size(); ++i) {
         RefPtr<System> system = m_systems[i].second;
-        system->start();
+        start_once(*system);
     }
     for (std::size_t i = 0; i < on_start_funcs.size(); ++i) {
         Callback function = on_start_funcs[i];

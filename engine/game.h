@@ -82,7 +82,8 @@ public:
     // The registered system whose class is exactly T.
     template <typename T> T& get_system() const { return static_cast<T&>(find_system(typeid(T))); }
 
-    Vector2 viewport() const { return m_platform->window_size(); }
+    // The game's picture, whatever the window's size: 1280x720 once the window is open.
+    Vector2 viewport() const { return m_platform->picture_size(); }
     Platform& platform() { return *m_platform; }
     Random& random() { return *m_random; }
 
@@ -93,6 +94,8 @@ public:
 private:
     void register_system(std::type_index type, RefPtr<System> const& system);
     System& find_system(std::type_index type) const;
+    // Starts the system unless the game has started it already.
+    void start_once(System& system);
 
     static inline Game* s_current = nullptr;
 
@@ -100,6 +103,8 @@ private:
     std::unique_ptr<Random> m_random;
     std::vector<std::pair<std::type_index, RefPtr<System>>> m_systems;
     bool m_game_started = false;
+    // Weak: a replaced system is not kept alive for this.
+    std::vector<WeakPtr<System>> m_started_systems;
 };
 
 // The current game object.

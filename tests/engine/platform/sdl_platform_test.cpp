@@ -42,9 +42,9 @@ SDL_Event button(Uint32 type, Uint8 which, int x, int y) {
 // The real platform under SDL's dummy video driver: the window and the event mapping.
 TEST(SdlPlatformTest, opens_the_window_and_maps_sdl_events_to_engine_events) {
     SdlPlatform platform;
-    EXPECT_EQ(platform.window_size(), Vector2(0, 0));
+    EXPECT_EQ(platform.picture_size(), Vector2(0, 0));
     platform.open_window("Vorlix", 1280, 720);
-    EXPECT_EQ(platform.window_size(), Vector2(1280, 720));
+    EXPECT_EQ(platform.picture_size(), Vector2(1280, 720));
     EXPECT_EQ(platform.screen().width(), 1280);
     platform.take_events(); // whatever the window's opening queued
 
@@ -88,7 +88,7 @@ TEST(SdlPlatformTest, a_window_too_large_for_the_screen_opens_scaled_down_to_fit
     EXPECT_LE(view.h, usable.h - SdlPlatform::title_bar_allowance);
     EXPECT_NEAR(static_cast<double>(view.w) / view.h, 1280.0 / 720.0, 0.01);
     // The game keeps its own size.
-    EXPECT_EQ(platform.window_size(), Vector2(1280, 720));
+    EXPECT_EQ(platform.picture_size(), Vector2(1280, 720));
     EXPECT_EQ(platform.screen().width(), 1280);
     EXPECT_EQ(platform.screen().height(), 720);
 }
