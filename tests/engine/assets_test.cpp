@@ -225,7 +225,7 @@ TEST_F(AssetCacheTest, another_root_is_made_canonical_and_starts_with_an_empty_c
 
 TEST(AssetLocationTest, the_asset_root_is_the_development_trees_assets_directory_made_canonical) {
     fs::path const& root = assets::assets_location();
-    fs::path const source_assets = fs::canonical(fs::path(__FILE__).parent_path() / ".." / ".." / "assets");
+    fs::path const source_assets = fs::canonical(fs::path(VORLIX_SOURCE_DIR) / "assets");
 
     EXPECT_TRUE(root.is_absolute());
     EXPECT_EQ(root, fs::canonical(root));
