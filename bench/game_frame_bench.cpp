@@ -1,11 +1,10 @@
 #include "bench/bench.h"
 
 #include "engine/assets.h"
-#include "engine/fonts.h"
-#include "engine/game.h"
-#include "engine/platform/letterbox.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/game.h"
+#include "engine/platform/letterbox.h"
 #include "engine/platform/scripted_platform.h"
 #include "engine/systems/collision.h"
 #include "engine/systems/event.h"
@@ -16,6 +15,7 @@
 #include "game/counters.h"
 #include "game/fire.h"
 #include "game/powerup_menu.h"
+#include "game/session.h"
 #include "game/vorlix.h"
 
 #include <SDL.h>
@@ -41,12 +41,13 @@ public:
         // A fixed seed, so every run plays the same.
         auto random = std::make_unique<SystemRandom>(12345);
         m_platform = platform.get();
-        m_game = std::make_unique<Game>(std::move(platform), std::move(random));
-        m_shop_constants = std::make_unique<PowerupMenu::ClassConstants>();
+        // Without a frame cap whatever the environment says: the timings are the point.
+        m_session =
+            std::make_unique<Session>(std::move(platform), std::move(random), SessionOptions{.fps_cap = 0});
+        m_game = &m_session->game();
         m_game->initialize_game();
         m_game->log_fps = false;
         m_game->on_start([this] {
-            reset_game_state();
             game_start();
             // The wave is kept full by hand; the life is large so escaping coins cost nothing.
             single<CoinSpawner>()->paused = true;
@@ -65,8 +66,7 @@ public:
         m_platform->queue_event(m_platform->frames_started(), Event::close_request());
         m_game->run_frame();
         m_game->finish();
-        m_game.reset();
-        m_shop_constants.reset();
+        m_session.reset();
     }
 
     void open_shop() {
@@ -136,8 +136,8 @@ private:
 
     LogCapture m_quiet;
     ScriptedPlatform* m_platform = nullptr;
-    std::unique_ptr<Game> m_game;
-    std::unique_ptr<PowerupMenu::ClassConstants> m_shop_constants;
+    std::unique_ptr<Session> m_session;
+    Game* m_game = nullptr;
     NaivePictures m_naive_pictures;
     Letterbox m_letterbox{1280, 720};
 };
@@ -183,7 +183,6 @@ void late_wave(bool shop_open) {
 
 void run_game_frame() {
     print_header("Game: one whole frame at a late wave (ratio to the naive blit loop)");
-    fonts::FontModule fonts;
     late_wave(false);
     late_wave(true);
 }

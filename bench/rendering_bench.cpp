@@ -1,8 +1,8 @@
 #include "bench/bench.h"
 
 #include "engine/assets.h"
-#include "engine/game.h"
 #include "engine/core/log.h"
+#include "engine/game.h"
 #include "engine/platform/scripted_platform.h"
 #include "engine/systems/rendering.h"
 
@@ -120,7 +120,7 @@ public:
             sprite->_update_dirty_state();
         if (full_repaint)
             m_game->renderer->repaint_next_frames = 1;
-        m_game->renderer->render(screen());
+        m_platform->present(m_game->renderer->render(screen()));
     }
 
     // The naive frame: the same movement, then every picture blitted in draw order.

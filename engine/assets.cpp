@@ -1,7 +1,6 @@
 #include "engine/assets.h"
 
 #include "engine/core/contract.h"
-#include "engine/game.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -25,6 +24,7 @@ namespace {
 struct State {
     std::optional<Location> location;
     std::optional<fs::path> test_root;
+    std::optional<std::uint32_t> pixel_format;
     std::map<std::string, RefPtr<Surface>, std::less<>> cache;
     std::map<std::tuple<std::string, int, int>, RefPtr<Surface>, std::less<>> scaled_cache;
 };
@@ -100,8 +100,13 @@ void override_location_for_testing(std::optional<fs::path> const& root) {
     current.scaled_cache.clear();
 }
 
+void set_pixel_format(std::optional<std::uint32_t> format) {
+    state().pixel_format = format;
+}
+
 RefPtr<Surface> load_image(std::string const& relative_path) {
-    auto const pixel_format = game().platform().pixel_format();
+    auto const pixel_format = state().pixel_format;
+    verify(pixel_format.has_value(), "The platform's pixel format must be known.");
     std::string const full_path = (assets_location() / relative_path).string();
     auto fail = [&](std::string const& reason) {
         return FatalError("Cannot load picture " + full_path + ": " + reason);
@@ -119,7 +124,7 @@ RefPtr<Surface> load_image(std::string const& relative_path) {
     SDL_Surface* decoded = IMG_Load_RW(stream, 1);
     if (!decoded)
         throw fail(IMG_GetError());
-    return Surface::adopt(decoded)->converted(pixel_format);
+    return Surface::adopt(decoded)->converted(*pixel_format);
 }
 
 RefPtr<Surface> load(std::string_view folder, std::string_view path) {

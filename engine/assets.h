@@ -6,6 +6,7 @@
 #include "engine/core/surface.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -17,6 +18,11 @@ namespace vorlix::assets {
 bool is_packaged();
 // The asset root: an absolute, canonical path, resolved once.
 std::filesystem::path const& assets_location();
+
+// The pixel format pictures are converted to: the platform's, handed over by the game that
+// takes the platform and withdrawn (nullopt) when that game goes. Pictures load only while
+// one is set.
+void set_pixel_format(std::optional<std::uint32_t> format);
 
 // Reads and converts one picture, without the cache. Throws FatalError naming the file's
 // full path when it is missing, unreadable or not a picture.

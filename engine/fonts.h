@@ -75,9 +75,9 @@ constexpr FaceName default_face{"DejaVu Sans", "Bold", "fonts-dejavu-core"};
 // match is checked); throws FatalError naming the face and its package when it is missing.
 std::string find_face(FaceName const& face);
 
-// Initialises font rendering and makes the default font; main holds one for the whole run
-// (before launch_game), tests hold one per test binary or per test. Its end closes every
-// font still open, so a font that outlives it is left closed rather than dangling.
+// Initialises font rendering and makes the default font; the run's Session holds one
+// (before the game), tests hold one per test binary or per test. Its end closes every font
+// still open, so a font that outlives it is left closed rather than dangling.
 class FontModule {
 public:
     FontModule();

@@ -1,5 +1,6 @@
 #include "engine/game.h"
 
+#include "engine/assets.h"
 #include "engine/systems/collision.h"
 #include "engine/systems/event.h"
 #include "engine/systems/input.h"
@@ -8,31 +9,15 @@
 #include "engine/systems/world.h"
 
 #include <charconv>
-#include <cstdio>
-#include <cstdlib>
 
 namespace vorlix {
-
-namespace {
-int fps_cap_from_environment() {
-    char const* text = std::getenv("VORLIX_FPS_CAP");
-    if (!text)
-        return 0;
-    if (auto cap = Game::parse_fps_cap(text))
-        return *cap;
-    std::fprintf(
-        stderr,
-        "Vorlix: ignoring VORLIX_FPS_CAP=\"%s\": expected a whole number of frames per second from 0 to %d; "
-        "running without a frame cap.\n",
-        text, Game::max_fps_cap);
-    return 0;
-}
-} // namespace
 
 Game::Game(std::unique_ptr<Platform> platform, std::unique_ptr<Random> random)
     : clock(*platform), m_platform(std::move(platform)), m_random(std::move(random)) {
     verify(s_current == nullptr, "There is only one game object at a time.");
-    fps_cap = fps_cap_from_environment();
+    // Known from the platform's start, so the game can read its pictures before the window
+    // opens and a missing one stops it before anything is shown.
+    assets::set_pixel_format(m_platform->pixel_format());
     s_current = this;
 }
 
@@ -46,6 +31,7 @@ Game::~Game() {
     collision.clear();
     m_systems.clear();
     on_start_funcs.clear();
+    assets::set_pixel_format(std::nullopt);
     s_current = nullptr;
 }
 
@@ -83,7 +69,18 @@ void Game::register_system(std::type_index type, RefPtr<System> const& system) {
     if (!replaced)
         m_systems.emplace_back(type, system);
     if (m_game_started)
-        system->start();
+        start_once(*system);
+}
+
+void Game::start_once(System& system) {
+    // A system added while the start loop runs (from another's _started) is started at
+    // once, and the loop then meets it again in the registry.
+    for (auto const& started : m_started_systems) {
+        if (started.ptr() == &system)
+            return;
+    }
+    m_started_systems.emplace_back(&system);
+    system.start();
 }
 
 System& Game::find_system(std::type_index type) const {
@@ -104,10 +101,11 @@ void Game::start() {
 void Game::begin() {
     m_platform->open_window(window_caption, window_width, window_height);
     m_game_started = true;
-    // By index: a system or function added on the way is started or called too.
+    // By index: both lists may grow on the way. A function added here is called too; a
+    // system added here was started when it was added.
     for (std::size_t i = 0; i < m_systems.size(); ++i) {
         RefPtr<System> system = m_systems[i].second;
-        system->start();
+        start_once(*system);
     }
     for (std::size_t i = 0; i < on_start_funcs.size(); ++i) {
         Callback function = on_start_funcs[i];
@@ -123,7 +121,8 @@ bool Game::run_frame() {
     ticking->run_ticks(TickOrder::POST_ENTITY);
     collision->refresh_collisions();
     ticking->run_ticks(TickOrder::PRE_RENDER);
-    renderer->render(m_platform->screen());
+    // The renderer paints; showing what it changed is the platform's part.
+    m_platform->present(renderer->render(m_platform->screen()));
     ticking->run_ticks(TickOrder::POST_RENDER);
     std::uint64_t const elapsed_ms = clock.tick(fps_cap);
     delta_time = static_cast<double>(elapsed_ms) * time_factor / 1000.0;

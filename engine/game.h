@@ -1,12 +1,13 @@
 #pragma once
 
 // The game object: the six systems, the frame timing and the functions to run at start.
-// There is one at a time, reached through game(); main makes it before the game runs.
+// There is one at a time, reached through game(); its owner (for the game, a Session)
+// makes it before the game runs and gives it the frame cap.
 
 #include "engine/core/contract.h"
+#include "engine/core/random.h"
 #include "engine/platform/frame_clock.h"
 #include "engine/platform/platform.h"
-#include "engine/core/random.h"
 #include "engine/systems/base.h"
 
 #include <functional>
@@ -34,8 +35,8 @@ public:
     // The largest frame cap that VORLIX_FPS_CAP accepts.
     static constexpr int max_fps_cap = 1000;
 
-    // Takes over the platform (already initialised) and the random source; reads
-    // VORLIX_FPS_CAP. Becomes the current game until destroyed.
+    // Takes over the platform (already initialised) and the random source, and hands the
+    // platform's pixel format to the asset loader. Becomes the current game until destroyed.
     Game(std::unique_ptr<Platform> platform, std::unique_ptr<Random> random);
     ~Game();
     Game(Game const&) = delete;
@@ -57,6 +58,7 @@ public:
     double delta_time = 1.0 / 60.0;
     double time_factor = 1;
     FrameClock clock;
+    // Set by the game's owner (VORLIX_FPS_CAP for a plain run); 0 waits for nothing.
     int fps_cap = 0;
     bool log_fps = true;
 
@@ -80,7 +82,8 @@ public:
     // The registered system whose class is exactly T.
     template <typename T> T& get_system() const { return static_cast<T&>(find_system(typeid(T))); }
 
-    Vector2 viewport() const { return m_platform->window_size(); }
+    // The game's picture, whatever the window's size: 1280x720 once the window is open.
+    Vector2 viewport() const { return m_platform->picture_size(); }
     Platform& platform() { return *m_platform; }
     Random& random() { return *m_random; }
 
@@ -91,6 +94,8 @@ public:
 private:
     void register_system(std::type_index type, RefPtr<System> const& system);
     System& find_system(std::type_index type) const;
+    // Starts the system unless the game has started it already.
+    void start_once(System& system);
 
     static inline Game* s_current = nullptr;
 
@@ -98,6 +103,8 @@ private:
     std::unique_ptr<Random> m_random;
     std::vector<std::pair<std::type_index, RefPtr<System>>> m_systems;
     bool m_game_started = false;
+    // Weak: a replaced system is not kept alive for this.
+    std::vector<WeakPtr<System>> m_started_systems;
 };
 
 // The current game object.

@@ -20,7 +20,7 @@ public:
     static constexpr int priority = 299;
 
     // The shared button pictures and header font. They need live font rendering, so the
-    // program makes them once before the game runs and lets go of them before fonts shut
+    // run's Session makes them once before the game and lets go of them before fonts shut
     // down: hold one ClassConstants for as long as shops can be made.
     class ClassConstants {
     public:

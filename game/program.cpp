@@ -1,16 +1,13 @@
 #include "game/program.h"
 
 #include "engine/assets.h"
-#include "engine/core/contract.h"
-#include "engine/fonts.h"
-#include "engine/game.h"
+#include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/platform/replay.h"
 #include "engine/platform/replay_platform.h"
 #include "engine/platform/scripted_platform.h"
 #include "engine/platform/sdl_platform.h"
-#include "game/powerup_menu.h"
-#include "game/vorlix.h"
+#include "game/session.h"
 
 #include <exception>
 #include <memory>
@@ -69,7 +66,7 @@ ParsedOptions parse_options(std::span<char const* const> arguments) {
 
 namespace {
 
-void play(ProgramOptions const& options) {
+void play(ProgramOptions const& options, std::FILE* err) {
     // Resolved before anything opens, so a missing asset directory is told at once.
     assets::assets_location();
     std::optional<Replay> replay;
@@ -80,7 +77,6 @@ void play(ProgramOptions const& options) {
     if (options.mode == ProgramOptions::Mode::Record)
         writer = std::make_unique<ReplayWriter>(options.file, seed);
 
-    fonts::FontModule fonts;
     std::unique_ptr<Platform> platform;
     if (replay) {
         std::unique_ptr<Platform> inner;
@@ -92,18 +88,18 @@ void play(ProgramOptions const& options) {
     } else {
         platform = std::make_unique<SdlPlatform>();
     }
-    Game game(std::move(platform), std::make_unique<SystemRandom>(seed));
+    SessionOptions session_options;
+    session_options.errors = err;
     // A replay holds its frames' waits already.
     if (replay)
-        game.fps_cap = 0;
+        session_options.fps_cap = 0;
+    Session session(std::move(platform), std::make_unique<SystemRandom>(seed), session_options);
     if (writer) {
-        game.on_frame_end = [&writer](std::span<Event const> events, std::uint64_t elapsed_ms) {
+        session.game().on_frame_end = [&writer](std::span<Event const> events, std::uint64_t elapsed_ms) {
             writer->frame(static_cast<std::uint32_t>(elapsed_ms), events);
         };
     }
-    // Made once before the game runs, let go before font rendering shuts down.
-    PowerupMenu::ClassConstants shop_constants;
-    launch_game();
+    session.launch();
     if (writer)
         writer->finish();
 }
@@ -113,7 +109,7 @@ void play(ProgramOptions const& options) {
 int run_program(std::span<char const* const> arguments, std::FILE* out, std::FILE* err) {
     auto const parsed = parse_options(arguments);
     if (!parsed.options) {
-        std::fprintf(err, "vorlix: %s (see vorlix --help)\n", parsed.problem.c_str());
+        report_error(parsed.problem + " (see vorlix --help)", err);
         return 2;
     }
     if (parsed.options->mode == ProgramOptions::Mode::Help) {
@@ -121,15 +117,11 @@ int run_program(std::span<char const* const> arguments, std::FILE* out, std::FIL
         return 0;
     }
     try {
-        play(*parsed.options);
-    } catch (ContractViolation const& violation) {
-        std::fprintf(err, "%s\n", violation.what());
-        return 1;
-    } catch (FatalError const& error) {
-        std::fprintf(err, "Vorlix: %s\n", error.what());
-        return 1;
+        play(*parsed.options, err);
     } catch (std::exception const& error) {
-        std::fprintf(err, "Vorlix: %s\n", error.what());
+        // A broken precondition, a failure of the outside world or anything else: the
+        // message as it was thrown, in the one form every error takes.
+        report_error(error.what(), err);
         return 1;
     }
     return 0;

@@ -4,6 +4,7 @@
 // Objects are born with one reference that `make` adopts, so a constructor may hand
 // `this` to a strong reference (a registry, a protector) without freeing itself.
 
+#include <concepts>
 #include <cstddef>
 #include <functional>
 #include <type_traits>
@@ -75,7 +76,19 @@ private:
     T* m_ptr = nullptr;
 };
 
-template <typename T, typename... Args> RefPtr<T> make(Args&&... args) {
+// A class family that names its classes marks each one with a public VorlixSelf alias
+// (engine/systems/base.h: VORLIX_OBJECT). A class made without its own mark would pass for
+// the parent it inherits the mark from: its name in the log, and the classes it is filed
+// under, would be the parent's. So such a class cannot be made.
+template <typename T>
+concept MarksItsClass = requires {
+    typename T::VorlixSelf;
+};
+template <typename T>
+concept DeclaresOwnClass = !MarksItsClass<T> || std::same_as<typename T::VorlixSelf, T>;
+
+template <typename T, typename... Args>
+requires DeclaresOwnClass<T> RefPtr<T> make(Args&&... args) {
     return RefPtr<T>(new T(std::forward<Args>(args)...), AdoptTag{});
 }
 

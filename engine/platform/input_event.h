@@ -31,7 +31,8 @@ struct Event {
     EventType type = EventType::Other;
     Key key = SDLK_UNKNOWN;
     MouseButton button = MouseButton::None;
-    // The pointer position carried by mouse events, in window pixels.
+    // The pointer position carried by mouse events, in picture pixels (the game's own
+    // coordinates): the platform maps window pixels back to the picture.
     int x = 0;
     int y = 0;
 

@@ -1,13 +1,14 @@
 #pragma once
 
 // What the engine takes from the outside world: the event stream, the millisecond clock
-// and the frame wait, the window and its drawing surface. SdlPlatform is the real one;
-// ScriptedPlatform drives tests headless.
+// and the frame wait, the window and the picture the game draws for it. The game draws
+// and reads the pointer in that picture's own pixels, whatever the window's size.
+// SdlPlatform is the real one; ScriptedPlatform drives tests headless.
 
-#include "engine/platform/input_event.h"
 #include "engine/core/rect.h"
 #include "engine/core/surface.h"
 #include "engine/core/vector2.h"
+#include "engine/platform/input_event.h"
 
 #include <cstdint>
 #include <span>
@@ -25,6 +26,7 @@ public:
 
     bool is_key_down(Key key) const { return m_keys_down.contains(key); }
     bool is_button_down(MouseButton button) const;
+    // In picture pixels.
     Vector2 mouse_position() const {
         return {static_cast<double>(m_mouse_x), static_cast<double>(m_mouse_y)};
     }
@@ -40,14 +42,15 @@ class Platform {
 public:
     virtual ~Platform() = default;
 
-    // Opens the window at the given size, with vertical sync requested.
-    virtual void open_window(std::string_view caption, int width, int height) = 0;
-    // The window's drawing surface; valid once the window is open.
+    // Opens the window for a picture of the given size, with vertical sync requested. The
+    // window may open smaller, or be resized; the picture keeps its size and is shown scaled.
+    virtual void open_window(std::string_view caption, int picture_width, int picture_height) = 0;
+    // The picture the game draws on, at its own size; valid once the window is open.
     virtual Surface& screen() = 0;
-    // Shows the given areas of the drawing surface in the window.
+    // Shows the given areas of the picture (in its pixels) in the window.
     virtual void present(std::span<Rect const> areas) = 0;
-    // The window's size in pixels; (0, 0) before it is open.
-    virtual Vector2 window_size() const = 0;
+    // The picture's size in pixels, whatever the window's; (0, 0) before it is open.
+    virtual Vector2 picture_size() const = 0;
     // The pixel format that pictures are converted to for fast drawing.
     virtual std::uint32_t pixel_format() const = 0;
 

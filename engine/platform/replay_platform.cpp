@@ -5,8 +5,8 @@ namespace vorlix {
 ReplayPlatform::ReplayPlatform(std::unique_ptr<Platform> inner, Replay replay, bool paced)
     : m_inner(std::move(inner)), m_replay(std::move(replay)), m_paced(paced) {}
 
-void ReplayPlatform::open_window(std::string_view caption, int width, int height) {
-    m_inner->open_window(caption, width, height);
+void ReplayPlatform::open_window(std::string_view caption, int picture_width, int picture_height) {
+    m_inner->open_window(caption, picture_width, picture_height);
     m_real_start_ms = m_inner->ticks_ms();
 }
 
@@ -18,8 +18,8 @@ void ReplayPlatform::present(std::span<Rect const> areas) {
     m_inner->present(areas);
 }
 
-Vector2 ReplayPlatform::window_size() const {
-    return m_inner->window_size();
+Vector2 ReplayPlatform::picture_size() const {
+    return m_inner->picture_size();
 }
 
 std::uint32_t ReplayPlatform::pixel_format() const {

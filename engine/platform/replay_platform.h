@@ -20,10 +20,10 @@ public:
     // The recorded frames played so far.
     int frames_played() const { return m_next_frame; }
 
-    void open_window(std::string_view caption, int width, int height) override;
+    void open_window(std::string_view caption, int picture_width, int picture_height) override;
     Surface& screen() override;
     void present(std::span<Rect const> areas) override;
-    Vector2 window_size() const override;
+    Vector2 picture_size() const override;
     std::uint32_t pixel_format() const override;
     std::uint64_t ticks_ms() override { return m_now_ms; }
     // The loop never waits while a replay plays (its frames already hold their waits).

@@ -6,9 +6,9 @@
 
 namespace vorlix {
 
-void ScriptedPlatform::open_window(std::string_view caption, int width, int height) {
+void ScriptedPlatform::open_window(std::string_view caption, int picture_width, int picture_height) {
     m_caption = caption;
-    m_screen = Surface::create(width, height);
+    m_screen = Surface::create(picture_width, picture_height);
 }
 
 Surface& ScriptedPlatform::screen() {
@@ -21,7 +21,7 @@ void ScriptedPlatform::present(std::span<Rect const> areas) {
     m_last_presented.assign(areas.begin(), areas.end());
 }
 
-Vector2 ScriptedPlatform::window_size() const {
+Vector2 ScriptedPlatform::picture_size() const {
     if (!m_screen)
         return {};
     return {static_cast<double>(m_screen->width()), static_cast<double>(m_screen->height())};

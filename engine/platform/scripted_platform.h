@@ -8,7 +8,8 @@
 namespace vorlix {
 
 // A headless platform for tests and benchmarks: events are queued for given frames, each
-// frame takes a scripted number of milliseconds, and the window is an offscreen surface.
+// frame takes a scripted number of milliseconds, and there is no window: the picture is
+// an offscreen surface.
 // A frame starts when the engine takes its events; frames count from 0.
 class ScriptedPlatform final : public Platform {
 public:
@@ -28,10 +29,10 @@ public:
     int present_count() const { return m_present_count; }
     std::vector<Rect> const& last_presented() const { return m_last_presented; }
 
-    void open_window(std::string_view caption, int width, int height) override;
+    void open_window(std::string_view caption, int picture_width, int picture_height) override;
     Surface& screen() override;
     void present(std::span<Rect const> areas) override;
-    Vector2 window_size() const override;
+    Vector2 picture_size() const override;
     std::uint32_t pixel_format() const override;
     std::uint64_t ticks_ms() override { return m_now_ms; }
     void delay_ms(std::uint32_t milliseconds) override;

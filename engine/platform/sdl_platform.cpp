@@ -126,24 +126,24 @@ SdlPlatform::~SdlPlatform() {
     SDL_Quit();
 }
 
-void SdlPlatform::open_window(std::string_view caption, int width, int height) {
+void SdlPlatform::open_window(std::string_view caption, int picture_width, int picture_height) {
     choose_present_path();
-    m_picture_width = width;
-    m_picture_height = height;
-    m_letterbox = std::make_unique<Letterbox>(width, height);
+    m_picture_width = picture_width;
+    m_picture_height = picture_height;
+    m_letterbox = std::make_unique<Letterbox>(picture_width, picture_height);
     // The game always draws at its own size; the window shows that picture scaled.
-    m_screen = Surface::create(width, height);
+    m_screen = Surface::create(picture_width, picture_height);
 
     // A screen too small for the picture and a title bar gets a window scaled down to fit.
-    int window_width = width;
-    int window_height = height;
+    int window_width = picture_width;
+    int window_height = picture_height;
     SDL_Rect usable{};
     if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > title_bar_allowance) {
-        double const fit = std::min(static_cast<double>(usable.w) / width,
-                                    static_cast<double>(usable.h - title_bar_allowance) / height);
+        double const fit = std::min(static_cast<double>(usable.w) / picture_width,
+                                    static_cast<double>(usable.h - title_bar_allowance) / picture_height);
         if (fit < 1) {
-            window_width = std::max(1, static_cast<int>(width * fit));
-            window_height = std::max(1, static_cast<int>(height * fit));
+            window_width = std::max(1, static_cast<int>(picture_width * fit));
+            window_height = std::max(1, static_cast<int>(picture_height * fit));
         }
     }
     std::string const title(caption);
@@ -214,8 +214,7 @@ void SdlPlatform::present(std::span<Rect const> areas) {
     SDL_UpdateWindowSurfaceRects(m_window, rects.data(), static_cast<int>(rects.size()));
 }
 
-Vector2 SdlPlatform::window_size() const {
-    // The game's own coordinates, whatever the window's size.
+Vector2 SdlPlatform::picture_size() const {
     if (!m_window)
         return {};
     return {static_cast<double>(m_picture_width), static_cast<double>(m_picture_height)};

@@ -19,10 +19,10 @@ public:
     SdlPlatform();
     ~SdlPlatform() override;
 
-    void open_window(std::string_view caption, int width, int height) override;
+    void open_window(std::string_view caption, int picture_width, int picture_height) override;
     Surface& screen() override;
     void present(std::span<Rect const> areas) override;
-    Vector2 window_size() const override;
+    Vector2 picture_size() const override;
     std::uint32_t pixel_format() const override;
     std::uint64_t ticks_ms() override;
     void delay_ms(std::uint32_t milliseconds) override;

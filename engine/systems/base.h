@@ -59,9 +59,11 @@ template <typename Self, typename... Bases> ClassList make_class_list() {
 }
 
 // Gives a class its type name and its class list. Bases lists the direct bases that
-// take part (those declared with this macro, or mix-ins with static_classes()).
+// take part (those declared with this macro, or mix-ins with static_classes()). Every
+// class of the family that is made needs it: make<T>() refuses a class without it.
 #define VORLIX_OBJECT(Name, ...)                                                                             \
 public:                                                                                                      \
+    using VorlixSelf = Name;                                                                                 \
     static constexpr std::string_view class_name = #Name;                                                    \
     std::string_view type_name() const override {                                                            \
         return class_name;                                                                                   \
@@ -85,6 +87,7 @@ class HasLifetime : public virtual RefCounted, public Weakable {
 public:
     ~HasLifetime() override;
 
+    using VorlixSelf = HasLifetime;
     static constexpr std::string_view class_name = "HasLifetime";
     virtual std::string_view type_name() const { return class_name; }
     static ClassList const& static_classes();

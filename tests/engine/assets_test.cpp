@@ -131,6 +131,20 @@ TEST_F(AssetCacheTest, pictures_are_converted_for_alpha_blended_drawing_with_the
     EXPECT_NEAR(mixed.b, 128, 2);
 }
 
+TEST_F(AssetCacheTest, pictures_take_the_pixel_format_handed_over_and_none_load_without_one) {
+    assets_root.write_png("sprites", "coin.png", 2, 2, red);
+
+    assets::set_pixel_format(SDL_PIXELFORMAT_ABGR8888);
+    auto const image = assets::load_image("sprites/coin.png");
+    EXPECT_EQ(image->pixel_format(), SDL_PIXELFORMAT_ABGR8888);
+    EXPECT_EQ(image->pixel(1, 1), red);
+
+    assets::set_pixel_format(std::nullopt);
+    EXPECT_CONTRACT_FAILURE(assets::load("sprites", "coin.png"),
+                            "The platform's pixel format must be known.");
+    EXPECT_FALSE(assets::is_cached("sprites", "coin.png"));
+}
+
 TEST_F(AssetCacheTest, a_bad_picture_stops_with_its_full_path_and_is_never_cached) {
     std::string const png_signature = "\x89PNG\r\n\x1a\n";
     struct Case {
@@ -211,7 +225,7 @@ TEST_F(AssetCacheTest, another_root_is_made_canonical_and_starts_with_an_empty_c
 
 TEST(AssetLocationTest, the_asset_root_is_the_development_trees_assets_directory_made_canonical) {
     fs::path const& root = assets::assets_location();
-    fs::path const source_assets = fs::canonical(fs::path(__FILE__).parent_path() / ".." / ".." / "assets");
+    fs::path const source_assets = fs::canonical(fs::path(VORLIX_SOURCE_DIR) / "assets");
 
     EXPECT_TRUE(root.is_absolute());
     EXPECT_EQ(root, fs::canonical(root));

@@ -1,7 +1,16 @@
+#include "engine/game.h"
+
+#include "engine/assets.h"
+#include "support/asset_root.h"
 #include "support/game_fixture.h"
 #include "support/probes.h"
+#include "support/scoped_env.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <iterator>
+#include <ostream>
 
 namespace vorlix {
 namespace {
@@ -137,6 +146,102 @@ TEST_F(GameTest, add_system_of_a_registered_class_replaces_it_in_its_place) {
     EXPECT_EQ(std::count(log().begin(), log().end(), "System ProbeSystem started"), 1);
 }
 
+// A system that does something of its own when it is started.
+class StartHookSystem : public System {
+    VORLIX_OBJECT(StartHookSystem, System)
+public:
+    std::function<void()> on_started;
+    void _started() override {
+        if (on_started)
+            on_started();
+    }
+};
+
+// However and whenever a system is added, the game starts it once and stops it once.
+struct SystemAddition {
+    char const* name;
+    // Registers systems besides the six and arranges the addition under test.
+    std::function<void(Game&)> arrange;
+    // After the six systems' lines, in order.
+    std::vector<std::string> started;
+    std::vector<std::string> stopped;
+};
+
+void PrintTo(SystemAddition const& addition, std::ostream* out) {
+    *out << addition.name;
+}
+
+class GameSystemAdditionTest : public GameFixture, public ::testing::WithParamInterface<SystemAddition> {};
+
+TEST_P(GameSystemAdditionTest, starts_each_system_once_in_its_place) {
+    GetParam().arrange(the_game());
+    run_frames(1);
+
+    std::vector<std::string> expected = start_lines;
+    for (auto const& name : GetParam().started)
+        expected.push_back("System " + name + " started");
+    for (std::size_t i = 0; i < stop_lines.size(); i += 2)
+        expected.push_back(stop_lines[i]);
+    for (auto const& name : GetParam().stopped)
+        expected.push_back("System " + name + " stopped");
+    std::vector<std::string> system_lines;
+    std::copy_if(log().begin(), log().end(), std::back_inserter(system_lines),
+                 [](std::string const& line) { return line.starts_with("System "); });
+    EXPECT_EQ(system_lines, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Additions, GameSystemAdditionTest,
+    ::testing::Values(
+        // Started at once, right after the system that added it; the start loop, meeting
+        // it later in the registry, leaves it alone.
+        SystemAddition{"new_class_from_another_systems_start",
+                       [](Game& game) {
+                           auto hook = game.add_system(make<StartHookSystem>());
+                           hook->on_started = [&game] { game.add_system(make<ProbeSystem>()); };
+                       },
+                       {"StartHookSystem", "ProbeSystem"},
+                       {"StartHookSystem", "ProbeSystem"}},
+        // The replaced one, still ahead in the loop, is never started; the new one once.
+        SystemAddition{"replacing_one_not_yet_started",
+                       [](Game& game) {
+                           auto hook = game.add_system(make<StartHookSystem>());
+                           game.add_system(make<ProbeSystem>());
+                           hook->on_started = [&game] { game.add_system(make<ProbeSystem>()); };
+                       },
+                       {"StartHookSystem", "ProbeSystem"},
+                       {"StartHookSystem", "ProbeSystem"}},
+        // The replaced one was started already and is not stopped; the new one stops in
+        // its place.
+        SystemAddition{"replacing_one_already_started",
+                       [](Game& game) {
+                           game.add_system(make<ProbeSystem>());
+                           auto hook = game.add_system(make<StartHookSystem>());
+                           hook->on_started = [&game] { game.add_system(make<ProbeSystem>()); };
+                       },
+                       {"ProbeSystem", "StartHookSystem", "ProbeSystem"},
+                       {"ProbeSystem", "StartHookSystem"}},
+        SystemAddition{"the_same_system_again",
+                       [](Game& game) {
+                           auto probe = game.add_system(make<ProbeSystem>());
+                           auto hook = game.add_system(make<StartHookSystem>());
+                           hook->on_started = [&game, probe] { game.add_system(probe); };
+                       },
+                       {"ProbeSystem", "StartHookSystem"},
+                       {"ProbeSystem", "StartHookSystem"}},
+        SystemAddition{"new_class_from_an_on_start_function",
+                       [](Game& game) { game.on_start([&game] { game.add_system(make<ProbeSystem>()); }); },
+                       {"ProbeSystem"},
+                       {"ProbeSystem"}},
+        SystemAddition{"the_same_system_again_from_an_on_start_function",
+                       [](Game& game) {
+                           auto probe = game.add_system(make<ProbeSystem>());
+                           game.on_start([&game, probe] { game.add_system(probe); });
+                       },
+                       {"ProbeSystem"},
+                       {"ProbeSystem"}}),
+    [](::testing::TestParamInfo<SystemAddition> const& info) { return std::string(info.param.name); });
+
 TEST_F(GameTest, get_system_finds_the_exact_class) {
     EXPECT_EQ(&the_game().get_system<WorldSystem>(), the_game().world.ptr());
     EXPECT_EQ(&the_game().get_system<CollisionSystem>(), the_game().collision.ptr());
@@ -169,34 +274,37 @@ TEST(GameFpsCapTest, parsing_accepts_only_decimal_whole_numbers_in_range) {
     }
 }
 
-TEST(GameFpsCapTest, the_environment_sets_the_cap_and_a_bad_value_is_reported_and_ignored) {
-    struct Case {
-        char const* value;
-        int expected;
-        bool reported;
-    };
-    std::vector<Case> const cases{{nullptr, 0, false}, {"45", 45, false}, {"fast", 0, true}, {"-1", 0, true}};
-    for (auto const& test : cases) {
-        SCOPED_TRACE(test.value ? test.value : "unset");
-        if (test.value)
-            setenv("VORLIX_FPS_CAP", test.value, 1);
-        else
-            unsetenv("VORLIX_FPS_CAP");
+// The cap is its owner's to give: the game itself never reads VORLIX_FPS_CAP.
+TEST(GameFpsCapTest, the_game_leaves_the_cap_to_its_owner) {
+    testing::ScopedEnv const cap("VORLIX_FPS_CAP");
+    for (char const* value : {"45", "fast"}) {
+        SCOPED_TRACE(value);
+        setenv("VORLIX_FPS_CAP", value, 1);
         ::testing::internal::CaptureStderr();
-        int cap = -1;
+        int fps_cap = -1;
         {
             Game game(std::make_unique<ScriptedPlatform>(), std::make_unique<ScriptedRandom>());
-            cap = game.fps_cap;
+            fps_cap = game.fps_cap;
         }
-        std::string const error = ::testing::internal::GetCapturedStderr();
-        EXPECT_EQ(cap, test.expected);
-        EXPECT_EQ(!error.empty(), test.reported);
-        if (test.reported) {
-            EXPECT_NE(error.find("VORLIX_FPS_CAP"), std::string::npos);
-            EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1);
-        }
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(fps_cap, 0);
     }
-    unsetenv("VORLIX_FPS_CAP");
+}
+
+// Pictures are converted to the platform's pixel format, which the game hands to the asset
+// loader for as long as it holds the platform: before the window opens, so that every
+// picture can be read before the first frame.
+TEST(GamePixelFormatTest, pictures_load_while_a_game_holds_the_platform) {
+    testing::TemporaryAssetRoot assets;
+    assets.write_png("sprites", "fire.png", 2, 2, {255, 0, 0, 255});
+    EXPECT_CONTRACT_FAILURE(assets::sprite("fire.png"), "The platform's pixel format must be known.");
+    {
+        Game game(std::make_unique<ScriptedPlatform>(), std::make_unique<ScriptedRandom>());
+        auto const picture = assets::sprite("fire.png");
+        EXPECT_EQ(picture->pixel_format(), game.platform().pixel_format());
+    }
+    EXPECT_CONTRACT_FAILURE(assets::load_image("sprites/fire.png"),
+                            "The platform's pixel format must be known.");
 }
 
 } // namespace

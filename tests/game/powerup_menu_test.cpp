@@ -37,6 +37,7 @@ std::string const CANNOT_AFFORD = "PAS ASSEZ D'ENNEMIS";
 
 // Sees, below the shop, the presses, releases and keys that nobody above it took.
 class Recorder : public Component, public EventConsumer {
+    VORLIX_OBJECT(Recorder, Component, EventConsumer)
 public:
     explicit Recorder(int priority) : m_priority(priority) {}
     std::vector<EventType> seen;

@@ -1,14 +1,18 @@
 #include "game/program.h"
 
 #include "engine/platform/replay.h"
+#include "engine/platform/replay_platform.h"
 #include "game/coins.h"
 #include "game/fire.h"
+#include "game/session.h"
 #include "game/shopkeeper.h"
 #include "support/gameplay.h"
+#include "support/scoped_env.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <unistd.h>
 
 namespace vorlix {
@@ -106,22 +110,135 @@ TEST(ProgramTest, help_and_bad_command_lines_answer_without_starting_the_game) {
     EXPECT_EQ(unknown.err, "vorlix: unknown option '--fast' (see vorlix --help)\n");
 }
 
-TEST(ProgramTest, a_replay_that_cannot_be_read_stops_with_one_line_and_status_1) {
-    auto const missing = run({"--replay", "/nonexistent/run.replay", "--headless"});
-    EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, "Vorlix: Cannot replay /nonexistent/run.replay: No such file or directory\n");
-
-    std::string const path =
-        (fs::temp_directory_path() / ("vorlix-bad-" + std::to_string(::getpid()))).string();
-    {
-        std::FILE* file = std::fopen(path.c_str(), "w");
-        std::fputs("vorlix-replay 1\nseed 5\nf 16\n", file);
+// A file under the temporary directory holding `text`, removed at the end.
+class TemporaryFile {
+public:
+    TemporaryFile(std::string const& name, std::string_view text)
+        : m_path((fs::temp_directory_path() / (name + "-" + std::to_string(::getpid()))).string()) {
+        std::FILE* file = std::fopen(m_path.c_str(), "w");
+        std::fwrite(text.data(), 1, text.size(), file);
         std::fclose(file);
     }
-    auto const cut = run({"--replay", path.c_str(), "--headless"});
-    std::remove(path.c_str());
-    EXPECT_EQ(cut.status, 1);
-    EXPECT_EQ(cut.err, "Vorlix: Cannot replay " + path + ": the file is cut short at line 4 (no end line)\n");
+    ~TemporaryFile() { std::remove(m_path.c_str()); }
+    TemporaryFile(TemporaryFile const&) = delete;
+    TemporaryFile& operator=(TemporaryFile const&) = delete;
+
+    std::string const& path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+// What surrounds a failing run.
+enum class Around { Nothing, NoDisplay, BadFpsCap, AnotherGame };
+
+struct FailureCase {
+    char const* name;
+    Around around;
+    std::vector<std::string> arguments;
+    int status;
+    std::string err;
+
+    friend void PrintTo(FailureCase const& test, std::ostream* out) { *out << test.name; }
+};
+
+// Every way the program can fail is told in one line on its error stream, the program's
+// name first and the message itself intact, whichever part of the program found it.
+TEST(ProgramTest, every_failure_is_one_line_that_starts_with_the_programs_name) {
+    testing::TemporaryAssetRoot no_pictures;
+    TemporaryFile const cut("vorlix-cut", "vorlix-replay 1\nseed 5\nf 16\n");
+    TemporaryFile const empty_run("vorlix-empty", "vorlix-replay 1\nseed 5\nend 0\n");
+    GamePicture const first = game_pictures().front();
+    std::string const missing_picture = "vorlix: Cannot load picture " +
+                                        no_pictures.file(first.folder, first.name).string() +
+                                        ": No such file or directory\n";
+
+    FailureCase const cases[] = {
+        {"unknown option",
+         Around::Nothing,
+         {"--fast"},
+         2,
+         "vorlix: unknown option '--fast' (see vorlix --help)\n"},
+        {"headless without a replay",
+         Around::Nothing,
+         {"--headless"},
+         2,
+         "vorlix: --headless only goes with --replay FILE (see vorlix --help)\n"},
+        {"missing replay",
+         Around::Nothing,
+         {"--replay", "/nonexistent/run.replay", "--headless"},
+         1,
+         "vorlix: Cannot replay /nonexistent/run.replay: No such file or directory\n"},
+        {"cut replay",
+         Around::Nothing,
+         {"--replay", cut.path(), "--headless"},
+         1,
+         "vorlix: Cannot replay " + cut.path() + ": the file is cut short at line 4 (no end line)\n"},
+        {"record into a missing directory",
+         Around::Nothing,
+         {"--record", "/nonexistent/run.replay"},
+         1,
+         "vorlix: Cannot record to /nonexistent/run.replay: No such file or directory\n"},
+        {"missing picture",
+         Around::Nothing,
+         {"--replay", empty_run.path(), "--headless"},
+         1,
+         missing_picture},
+        {"no display",
+         Around::NoDisplay,
+         {},
+         1,
+         "vorlix: No display found (neither DISPLAY nor WAYLAND_DISPLAY leads to one). Run the game on a "
+         "desktop, or under a virtual display: xvfb-run -a vorlix\n"},
+        // The frame cap is only told about; the run goes on until the missing picture.
+        {"bad frame cap",
+         Around::BadFpsCap,
+         {},
+         1,
+         "vorlix: ignoring VORLIX_FPS_CAP=\"fast\": expected a whole number of frames per second from 0 to "
+         "1000; running without a frame cap.\n" +
+             missing_picture},
+        {"broken precondition",
+         Around::AnotherGame,
+         {"--replay", empty_run.path(), "--headless"},
+         1,
+         "vorlix: There is only one game object at a time.\n"},
+    };
+    for (auto const& test : cases) {
+        SCOPED_TRACE(test.name);
+        testing::ScopedEnv const driver("SDL_VIDEODRIVER");
+        testing::ScopedEnv const x11("DISPLAY");
+        testing::ScopedEnv const wayland("WAYLAND_DISPLAY");
+        testing::ScopedEnv const runtime("XDG_RUNTIME_DIR");
+        testing::ScopedEnv const cap("VORLIX_FPS_CAP");
+        unsetenv("VORLIX_FPS_CAP");
+        std::optional<Game> another;
+        switch (test.around) {
+        case Around::Nothing:
+            break;
+        case Around::NoDisplay:
+            for (char const* name : {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"})
+                unsetenv(name);
+            break;
+        case Around::BadFpsCap:
+            // A window nobody sees, asked for by name.
+            setenv("SDL_VIDEODRIVER", "dummy", 1);
+            setenv("VORLIX_FPS_CAP", "fast", 1);
+            break;
+        case Around::AnotherGame:
+            another.emplace(std::make_unique<ScriptedPlatform>(), std::make_unique<ScriptedRandom>());
+            break;
+        }
+        std::vector<char const*> arguments;
+        for (auto const& argument : test.arguments)
+            arguments.push_back(argument.c_str());
+
+        auto const result = run(arguments);
+
+        EXPECT_EQ(result.status, test.status);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, test.err);
+    }
 }
 
 // The end of a run as the tests compare it.
@@ -135,8 +252,9 @@ struct EndState {
     bool operator==(EndState const&) const = default;
 };
 
-EndState end_state(std::vector<std::string> lines) {
-    return {std::move(lines), score, enemy, life, game_over};
+// The counters and flag as they are now; the lines are added once the run is over.
+EndState end_state() {
+    return {{}, score, enemy, life, game_over};
 }
 
 // A player who reacts to the screen: starts the game, keeps the fire in the lane of the
@@ -216,19 +334,17 @@ protected:
     ~RecordAndReplayTest() override {
         std::error_code ignored;
         fs::remove(m_path, ignored);
-        reset_game_state();
     }
 
     EndState record(Screen screen) {
         LogCapture log;
+        EndState state;
         {
-            reset_game_state();
-            Entity::next_id = 0;
-            fonts::FontModule fonts;
             auto owned = std::make_unique<ScriptedPlatform>();
             ScriptedPlatform& platform = *owned;
-            Game game(std::move(owned), std::make_unique<SystemRandom>(seed));
-            PowerupMenu::ClassConstants constants;
+            Session session(std::move(owned), std::make_unique<SystemRandom>(seed),
+                            SessionOptions{.fps_cap = 0});
+            Game& game = session.game();
             ReplayWriter writer(m_path, seed);
             game.on_frame_end = [&](std::span<Event const> events, std::uint64_t ms) {
                 writer.frame(static_cast<std::uint32_t>(ms), events);
@@ -254,25 +370,47 @@ protected:
                     TickOrder::POST_RENDER);
             });
             platform.close_after(20000);
-            launch_game();
+            session.launch();
             writer.finish();
             EXPECT_NE(reached, -1) << "the run never reached the screen";
+            // Read before the session ends: it puts the shared state back as it goes.
+            state = end_state();
         }
-        return end_state(log.lines);
+        state.lines = log.lines;
+        return state;
     }
 
+    // The program plays the file headless; its lines must be those of the recording. The
+    // state it ends in goes with its session, so the file is played once more the way the
+    // program plays it (the replay platform, the recorded seed, no frame cap) on a session
+    // kept here.
     EndState replay() {
-        LogCapture log;
-        reset_game_state();
-        Entity::next_id = 0;
         std::string const path = m_path.string();
-        Captured out;
-        Captured err;
-        int const status = run_program(std::vector<char const*>{"--replay", path.c_str(), "--headless"},
-                                       out.file(), err.file());
-        EXPECT_EQ(status, 0);
-        EXPECT_EQ(err.text(), "");
-        return end_state(log.lines);
+        std::vector<std::string> program_lines;
+        {
+            LogCapture log;
+            Captured out;
+            Captured err;
+            int const status = run_program(std::vector<char const*>{"--replay", path.c_str(), "--headless"},
+                                           out.file(), err.file());
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(err.text(), "");
+            program_lines = log.lines;
+        }
+        LogCapture log;
+        EndState state;
+        {
+            Replay file = Replay::read(m_path);
+            std::uint64_t const file_seed = file.seed;
+            Session session(std::make_unique<ReplayPlatform>(std::make_unique<ScriptedPlatform>(),
+                                                             std::move(file), false),
+                            std::make_unique<SystemRandom>(file_seed), SessionOptions{.fps_cap = 0});
+            session.launch();
+            state = end_state();
+        }
+        state.lines = log.lines;
+        EXPECT_EQ(program_lines, state.lines);
+        return state;
     }
 
 private:

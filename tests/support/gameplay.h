@@ -1,20 +1,24 @@
 #pragma once
 
-// A headless game with the game's own pictures replaced by small plain ones, fonts and the
-// shop's constants ready, the shared game state reset and entity ids counted from 0.
-// Tests either run the real entry (launch) or put entities of their own into a running
-// game (run), and look at the game once per frame after it was drawn (each_frame).
+// A headless run (a Session on the scripted platform and scripted random draws) with the
+// game's own pictures replaced by small plain ones and log lines captured. Tests either run
+// the real entry (launch) or put entities of their own into a running game (run), and look
+// at the game once per frame after it was drawn (each_frame).
 
-#include "engine/fonts.h"
+#include "engine/core/log.h"
+#include "engine/platform/scripted_platform.h"
 #include "engine/systems/ticking.h"
 #include "game/counters.h"
 #include "game/powerup_menu.h"
+#include "game/session.h"
 #include "game/vorlix.h"
 #include "support/asset_root.h"
 #include "support/game_fixture.h"
 
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,14 +54,22 @@ inline void write_game_pictures(TemporaryAssetRoot const& root) {
         root.write_png(picture.folder, picture.name, picture.width, picture.height, picture.color);
 }
 
-class GameplayFixture : public GameFixture {
+class GameplayFixture : public ::testing::Test {
 protected:
-    GameplayFixture() : GameFixture(false) {
+    GameplayFixture() {
         write_game_pictures(m_assets);
-        reset_game_state();
-        Entity::next_id = 0;
+        auto platform = std::make_unique<ScriptedPlatform>();
+        auto random = std::make_unique<ScriptedRandom>();
+        m_platform = platform.get();
+        m_random = random.get();
+        // No cap whatever the environment says: frame lengths are the script's alone.
+        m_session.emplace(std::move(platform), std::move(random), SessionOptions{.fps_cap = 0});
     }
-    ~GameplayFixture() override { reset_game_state(); }
+
+    Game& the_game() { return m_session->game(); }
+    ScriptedPlatform& platform() { return *m_platform; }
+    ScriptedRandom& random() { return *m_random; }
+    std::vector<std::string>& log() { return m_log.lines; }
 
     // A check planned for a frame that never ran would pass silently.
     void TearDown() override {
@@ -71,7 +83,7 @@ protected:
     void launch(int frames) {
         watch_frames();
         platform().close_after(frames);
-        launch_game();
+        m_session->launch();
     }
     // A running game without screens: `setup` runs at start, before the first frame.
     void run(int frames, std::function<void()> setup) {
@@ -139,9 +151,11 @@ private:
         });
     }
 
+    LogCapture m_log;
     TemporaryAssetRoot m_assets;
-    fonts::FontModule m_fonts;
-    PowerupMenu::ClassConstants m_shop_constants;
+    ScriptedPlatform* m_platform = nullptr;
+    ScriptedRandom* m_random = nullptr;
+    std::optional<Session> m_session;
     std::map<int, std::vector<std::function<void()>>> m_at_frame;
     std::vector<std::function<void(int)>> m_each_frame;
     RefPtr<TickEntry> m_probe;

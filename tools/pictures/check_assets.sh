@@ -8,7 +8,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 command -v python3 >/dev/null 2>&1 || { echo "check_assets: needs python3 (apt-get install python3)" >&2; exit 1; }
 
 exec python3 - "$root" <<'PY'
-import os, struct, sys
+import os, sys
 
 root = sys.argv[1]
 sys.path.insert(0, os.path.join(root, 'tools', 'pictures'))
@@ -109,13 +109,6 @@ for rel, ew, eh, kind, extra in expected:
         _, mean = luma_spread(rows, ctype, box)
         if mean > 110:
             fail(f'{rel}: area {box} too bright (mean {mean:.0f}) for white text')
-
-scene = os.path.join(root, 'docs', 'scene.png')
-if os.path.exists(scene):
-    with open(scene, 'rb') as f:
-        head = f.read(26)
-    w, h = struct.unpack('>II', head[16:24])
-    print(f'{"../docs/scene.png":34s} {w:4d}x{h:<4d} {os.path.getsize(scene):8d} B')
 
 if failures:
     print(f'{failures} problem(s)')

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs a built tree into a temporary prefix and checks the layout the desktop expects:
-# the program, its pictures, the menu entry, every icon size and the metainfo, which
+# the program, its pictures and sounds, the menu entry, every icon size and the metainfo, which
 # desktop-file-validate and appstreamcli must accept.
 #
 #   tools/smoke/check_install.sh BUILD_DIR [VERSION]
@@ -29,18 +29,22 @@ for tool in desktop-file-validate appstreamcli; do
 done
 
 [[ -x $prefix/bin/vorlix ]] || fail "bin/vorlix is missing or not executable"
-# Every picture the game loads, as in the source tree, and none of the SVG sources.
+# Every picture and sound the game loads, as in the source tree, and none of their
+# sources (the SVGs, the sounds' text sources).
 source_assets=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../assets" && pwd)
 pictures=0
-for picture in "$source_assets"/{sprites,grounds,ui}/*.png; do
-    [[ -f $picture ]] || continue
-    relative=${picture#"$source_assets"/}
-    cmp -s "$picture" "$prefix/share/vorlix/assets/$relative" ||
+sounds=0
+for asset in "$source_assets"/{sprites,grounds,ui}/*.png "$source_assets"/sounds/*.ogg; do
+    [[ -f $asset ]] || continue
+    relative=${asset#"$source_assets"/}
+    cmp -s "$asset" "$prefix/share/vorlix/assets/$relative" ||
         fail "share/vorlix/assets/$relative is missing or differs from assets/$relative"
-    pictures=$((pictures + 1))
+    if [[ $asset == *.ogg ]]; then sounds=$((sounds + 1)); else pictures=$((pictures + 1)); fi
 done
 ((pictures > 0)) || fail "no pictures found under $source_assets to compare with"
+((sounds > 0)) || fail "no sounds found under $source_assets/sounds to compare with"
 [[ ! -e $prefix/share/vorlix/assets/src ]] || fail "the SVG sources were installed with the pictures"
+[[ ! -e $prefix/share/vorlix/assets/sounds/src ]] || fail "the sounds' sources were installed with the sounds"
 
 # Width and height of a PNG, from its IHDR chunk; empty when the file is no PNG.
 png_size() {

@@ -2,6 +2,7 @@
 
 #include "engine/core/contract.h"
 #include "engine/platform/letterbox.h"
+#include "support/scoped_env.h"
 
 #include <SDL.h>
 #include <cstdio>
@@ -9,12 +10,13 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
-#include <optional>
 #include <string>
 #include <unistd.h>
 
 namespace vorlix {
 namespace {
+
+using testing::ScopedEnv;
 
 void push(SDL_Event event) {
     ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
@@ -40,9 +42,9 @@ SDL_Event button(Uint32 type, Uint8 which, int x, int y) {
 // The real platform under SDL's dummy video driver: the window and the event mapping.
 TEST(SdlPlatformTest, opens_the_window_and_maps_sdl_events_to_engine_events) {
     SdlPlatform platform;
-    EXPECT_EQ(platform.window_size(), Vector2(0, 0));
+    EXPECT_EQ(platform.picture_size(), Vector2(0, 0));
     platform.open_window("Vorlix", 1280, 720);
-    EXPECT_EQ(platform.window_size(), Vector2(1280, 720));
+    EXPECT_EQ(platform.picture_size(), Vector2(1280, 720));
     EXPECT_EQ(platform.screen().width(), 1280);
     platform.take_events(); // whatever the window's opening queued
 
@@ -86,7 +88,7 @@ TEST(SdlPlatformTest, a_window_too_large_for_the_screen_opens_scaled_down_to_fit
     EXPECT_LE(view.h, usable.h - SdlPlatform::title_bar_allowance);
     EXPECT_NEAR(static_cast<double>(view.w) / view.h, 1280.0 / 720.0, 0.01);
     // The game keeps its own size.
-    EXPECT_EQ(platform.window_size(), Vector2(1280, 720));
+    EXPECT_EQ(platform.picture_size(), Vector2(1280, 720));
     EXPECT_EQ(platform.screen().width(), 1280);
     EXPECT_EQ(platform.screen().height(), 720);
 }
@@ -97,25 +99,6 @@ TEST(SdlPlatformTest, the_clock_moves_forward_across_a_delay) {
     platform.delay_ms(5);
     EXPECT_GE(platform.ticks_ms(), before + 5);
 }
-
-// Restores an environment variable at the end of a test.
-class ScopedEnv {
-public:
-    explicit ScopedEnv(char const* name) : m_name(name) {
-        if (char const* value = SDL_getenv(name))
-            m_value = value;
-    }
-    ~ScopedEnv() {
-        if (m_value)
-            setenv(m_name, m_value->c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-
-private:
-    char const* m_name;
-    std::optional<std::string> m_value;
-};
 
 TEST(SdlPlatformTest, without_a_display_it_says_so_instead_of_running_unseen) {
     ScopedEnv const driver("SDL_VIDEODRIVER");

@@ -74,7 +74,7 @@ TEST_F(WindowIconTreeTest, an_installed_icon_wins_over_the_development_trees) {
 // The test program lives in the build tree, so it gets the source tree's own icon.
 TEST(WindowIconTest, a_development_build_uses_the_source_trees_128_pixel_icon) {
     fs::path const source_icon =
-        fs::canonical(fs::path(__FILE__).parent_path() / ".." / ".." / "packaging" / "icons" / "128.png");
+        fs::canonical(fs::path(VORLIX_SOURCE_DIR) / "packaging" / "icons" / "128.png");
 
     fs::path const icon = window_icon_path();
     ASSERT_FALSE(icon.empty());

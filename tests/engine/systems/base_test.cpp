@@ -10,6 +10,32 @@ using testing::ProbeComponent;
 using testing::ProbeEntity;
 using testing::ProbeSystem;
 
+// A class of the family that lacks its own VORLIX_OBJECT would be logged under its
+// parent's name and filed under its parent's classes; it must not compile to be made.
+template <typename T>
+concept Makeable = requires {
+    make<T>();
+};
+
+class UnnamedEntity : public Entity {};
+class UnnamedProbeEntity : public ProbeEntity {};
+class UnnamedSystem : public System {};
+class UnnamedConsumer : public Component, public EventConsumer {};
+class NamedConsumer : public Component, public EventConsumer {
+    VORLIX_OBJECT(NamedConsumer, Component, EventConsumer)
+};
+// The macro copied from another class, its name left unchanged.
+class MisnamedEntity : public Entity {
+    VORLIX_OBJECT(ProbeEntity, Entity)
+};
+
+static_assert(Makeable<ProbeEntity> && Makeable<ProbeComponent> && Makeable<ProbeSystem> &&
+              Makeable<NamedConsumer>);
+static_assert(!Makeable<UnnamedEntity> && !Makeable<UnnamedProbeEntity> && !Makeable<UnnamedSystem> &&
+              !Makeable<UnnamedConsumer> && !Makeable<MisnamedEntity>);
+// Reference-counted classes outside the family are made as before.
+static_assert(Makeable<WeakLink>);
+
 class LifetimeTest : public GameFixture {};
 
 TEST_F(LifetimeTest, attaching_twice_keeps_one_entry_one_listener_and_calls_hooks_once) {

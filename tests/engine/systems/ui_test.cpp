@@ -17,6 +17,7 @@ using namespace testing::palette;
 
 // Records what the tree asks of an element.
 class ProbeElement : public UIElement {
+    VORLIX_OBJECT(ProbeElement, UIElement)
 public:
     // `dirty` as each update saw it, right after the base step.
     std::vector<bool> dirty_seen;
@@ -33,6 +34,7 @@ public:
 
 // Sees whatever the widgets leave untaken.
 class Bystander : public Component, public EventConsumer {
+    VORLIX_OBJECT(Bystander, Component, EventConsumer)
 public:
     std::vector<EventType> seen;
     bool consume_event(Event const& event) override {
@@ -212,15 +214,16 @@ TEST_F(UIElementTest, destroying_a_governor_destroys_its_tree_without_reporting_
     }
     // Components go in no defined order; the text forms show who owned whom.
     std::vector<std::string> expected{
-        "Destroying <Component UIElement>",
-        "Destroying <Component TickEntry attached to <Component UIElement>>",
-        "Destroying <Component UIElement attached to <Component UIElement>>",
-        "Destroying <Component TickEntry attached to <Component UIElement attached to <Component "
-        "UIElement>>>",
-        "Destroying <Component UIElement attached to <Component UIElement attached to <Component "
-        "UIElement>>>",
-        "Destroying <Component TickEntry attached to <Component UIElement attached to <Component UIElement "
-        "attached to <Component UIElement>>>>",
+        "Destroying <Component ProbeElement>",
+        "Destroying <Component TickEntry attached to <Component ProbeElement>>",
+        "Destroying <Component ProbeElement attached to <Component ProbeElement>>",
+        "Destroying <Component TickEntry attached to <Component ProbeElement attached to <Component "
+        "ProbeElement>>>",
+        "Destroying <Component ProbeElement attached to <Component ProbeElement attached to <Component "
+        "ProbeElement>>>",
+        "Destroying <Component TickEntry attached to <Component ProbeElement attached to <Component "
+        "ProbeElement "
+        "attached to <Component ProbeElement>>>>",
     };
     auto lines = log();
     ASSERT_FALSE(lines.empty());

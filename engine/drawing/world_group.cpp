@@ -1,0 +1,153 @@
+#include "engine/drawing/world_group.h"
+
+#include "engine/drawing/repaint_areas.h"
+
+namespace vorlix {
+
+namespace {
+
+// A partial repaint never draws a pixel more than a full one, but finding and joining
+// its areas costs time of its own; past these it would save less than it costs.
+constexpr long long max_areas = 400;
+constexpr long long raw_area_percent = 75;
+// A crowd of movers covering this much leaves little to save unless large still
+// members (scenery) would otherwise be redrawn whole; and joining its areas would
+// snowball into one window-sized box anyway.
+constexpr long long crowd_area_percent = 35;
+constexpr long long joined_area_percent = 90;
+constexpr long long max_member_area_tests = 100'000;
+
+} // namespace
+
+std::vector<Rect> const& WorldGroup::draw(Surface& screen, Surface const* background, bool full,
+                                          std::span<Rect const> overlay) {
+    Rect const bounds = screen.rect();
+    if (m_screen != &screen || m_screen_size != bounds)
+        full = true;
+    m_screen = RefPtr<Surface>(&screen);
+    m_screen_size = bounds;
+    m_changed.clear();
+    if (full || !find_changed_areas(bounds, overlay))
+        repaint_all(screen, background);
+    else
+        repaint(screen, background);
+    m_left_behind.clear();
+    return m_changed;
+}
+
+void WorldGroup::member_added(Sprite& sprite) {
+    if (sprite.dirty == 0)
+        sprite.dirty = 1;
+}
+
+void WorldGroup::member_removed(Sprite&, Drawn const& drawn) {
+    m_left_behind.push_back(drawn.area);
+}
+
+// The member now lies above or below other members than before, wherever it is drawn.
+void WorldGroup::member_reordered(Sprite& sprite, Drawn const& drawn) {
+    m_left_behind.push_back(drawn.area);
+    m_left_behind.push_back(draw_area(sprite));
+}
+
+bool WorldGroup::find_changed_areas(Rect const& bounds, std::span<Rect const> overlay) {
+    m_redraw.assign(m_sprites.size(), 0);
+    m_areas.clear();
+    long long total = 0;
+    // The area of members that stay as they are.
+    long long still = 0;
+    long long const limit = bounds.area() * raw_area_percent / 100;
+    auto add = [&](Rect const& area) {
+        Rect const visible = area.clip(bounds);
+        if (visible.empty())
+            return;
+        total += visible.area();
+        m_areas.push_back(visible);
+    };
+    for (std::size_t i = 0; i < m_sprites.size(); ++i) {
+        Sprite const& sprite = *m_sprites[i];
+        Rect const now = draw_area(sprite);
+        Drawn const& drawn = m_drawn[i];
+        // Beyond the mark: a member moved or given another image without it is
+        // repainted all the same.
+        if (sprite.dirty == 0 && now == drawn.area && sprite.image == drawn.image) {
+            still += now.clip(bounds).area();
+            continue;
+        }
+        m_redraw[i] = 1;
+        // A small step leaves the old and the new place overlapping: one area.
+        Rect const both = now.union_with(drawn.area);
+        if (both.area() * 4 <= (now.area() + drawn.area.area()) * 5) {
+            add(both);
+        } else {
+            add(now);
+            add(drawn.area);
+        }
+        if (total > limit || static_cast<long long>(m_areas.size()) > max_areas)
+            return false;
+    }
+    for (auto const& area : m_left_behind)
+        add(area);
+    for (auto const& area : overlay)
+        add(area);
+    if (total > limit || static_cast<long long>(m_areas.size()) > max_areas)
+        return false;
+    if (total * 100 > bounds.area() * crowd_area_percent && still * 2 < bounds.area())
+        return false;
+
+    long long const joined_limit = bounds.area() * joined_area_percent / 100;
+    for (auto const& area : m_areas) {
+        if (!add_disjoint(m_changed, area, joined_limit))
+            return false;
+    }
+    long long joined = 0;
+    for (auto const& area : m_changed)
+        joined += area.area();
+    return joined * 100 <= bounds.area() * joined_area_percent &&
+           static_cast<long long>(m_changed.size()) * static_cast<long long>(m_sprites.size()) <=
+               max_member_area_tests;
+}
+
+void WorldGroup::repaint_all(Surface& screen, Surface const* background) {
+    if (background)
+        screen.copy_area(*background, background->rect(), 0, 0);
+    for (std::size_t i = 0; i < m_sprites.size(); ++i)
+        draw_whole(screen, i);
+    m_changed.assign(1, screen.rect());
+}
+
+void WorldGroup::repaint(Surface& screen, Surface const* background) {
+    if (m_changed.empty())
+        return;
+    Rect bounding = m_changed.front();
+    for (auto const& area : m_changed) {
+        bounding = bounding.union_with(area);
+        if (background)
+            screen.copy_area(*background, area, area.x, area.y);
+    }
+    for (std::size_t i = 0; i < m_sprites.size(); ++i) {
+        if (m_redraw[i]) {
+            draw_whole(screen, i);
+            continue;
+        }
+        Rect const area = draw_area(*m_sprites[i]);
+        if (!area.colliderect(bounding))
+            continue;
+        Surface const& image = *m_sprites[i]->image;
+        for (auto const& changed : m_changed) {
+            Rect const part = area.clip(changed);
+            if (!part.empty())
+                screen.blit_area(image, part.move(-area.x, -area.y), part.x, part.y);
+        }
+    }
+}
+
+void WorldGroup::draw_whole(Surface& screen, std::size_t index) {
+    Sprite& sprite = *m_sprites[index];
+    if (sprite.image)
+        screen.blit(*sprite.image, sprite.rect.x, sprite.rect.y);
+    m_drawn[index] = {draw_area(sprite), sprite.image};
+    sprite.dirty = 0;
+}
+
+} // namespace vorlix

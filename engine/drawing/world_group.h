@@ -1,0 +1,46 @@
+#pragma once
+
+// The world group. A full repaint paints the background and every member. A partial
+// repaint finds what changed since the last draw (members marked dirty, moved, resized or
+// given another image, the places members left, and the areas the UI group draws over),
+// joins those areas into rectangles that do not overlap, paints the background there and
+// draws every member where it meets them. Each pixel of those areas goes through the same
+// blends in the same order as in a full repaint, so both give the same picture.
+
+#include "engine/drawing/layered_group.h"
+
+#include <span>
+#include <vector>
+
+namespace vorlix {
+
+class WorldGroup final : public LayeredGroup {
+public:
+    // Paints onto `screen` and returns the areas of it that changed. `overlay` are areas
+    // that something draws over after this group, so they are repainted in every draw.
+    std::vector<Rect> const& draw(Surface& screen, Surface const* background, bool full,
+                                  std::span<Rect const> overlay);
+
+protected:
+    void member_added(Sprite& sprite) override;
+    void member_removed(Sprite& sprite, Drawn const& drawn) override;
+    void member_reordered(Sprite& sprite, Drawn const& drawn) override;
+
+private:
+    // Fills m_changed with the areas to repaint and m_redraw with the members to draw
+    // whole; false when a full repaint is the cheaper way.
+    bool find_changed_areas(Rect const& bounds, std::span<Rect const> overlay);
+    void repaint_all(Surface& screen, Surface const* background);
+    void repaint(Surface& screen, Surface const* background);
+    void draw_whole(Surface& screen, std::size_t index);
+
+    // What the last draw painted on; another screen starts with a full repaint.
+    RefPtr<Surface> m_screen;
+    Rect m_screen_size;
+    std::vector<Rect> m_left_behind;
+    std::vector<Rect> m_areas;
+    std::vector<Rect> m_changed;
+    std::vector<char> m_redraw;
+};
+
+} // namespace vorlix

@@ -1,0 +1,54 @@
+#pragma once
+
+// One run of the game and everything that must live exactly as long as it, made in the
+// order each part needs and let go of in the reverse order.
+
+#include "engine/fonts.h"
+#include "engine/game.h"
+#include "game/powerup_menu.h"
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+namespace vorlix {
+
+struct SessionOptions {
+    // The frame cap; unset reads VORLIX_FPS_CAP. A replay holds its frames' waits already
+    // and passes 0.
+    std::optional<int> fps_cap;
+    // Where a bad VORLIX_FPS_CAP is told, with the program's other errors.
+    std::FILE* errors = stderr;
+};
+
+class Session {
+public:
+    // Starts a fresh run on the platform (already initialised) and the random source.
+    Session(std::unique_ptr<Platform> platform, std::unique_ptr<Random> random, SessionOptions options = {});
+    ~Session();
+    Session(Session const&) = delete;
+    Session& operator=(Session const&) = delete;
+
+    Game& game() { return m_game; }
+    // The game's entry: the start screen, then frames until the close request.
+    void launch();
+
+private:
+    // Puts the shared game state and the entity numbering back to a program's start when
+    // made, and again when the run is over, so the next run starts clean.
+    struct FreshState {
+        FreshState();
+        ~FreshState();
+        FreshState(FreshState const&) = delete;
+        FreshState& operator=(FreshState const&) = delete;
+    };
+
+    // Declared in the order of making; each part only relies on those above it. A part a
+    // later feature adds (sound, settings, best scores) goes where what it needs is made.
+    FreshState m_fresh_state;
+    fonts::FontModule m_fonts;
+    PowerupMenu::ClassConstants m_shop_constants;
+    Game m_game;
+};
+
+} // namespace vorlix

@@ -1,0 +1,498 @@
+#include "engine/audio/audio.h"
+
+#include "support/asset_root.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace vorlix {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TemporaryAssetRoot;
+
+constexpr int rate = 44100;
+constexpr long buffer_frames = 1024; // the mixer's buffer
+
+// Sets an environment variable (or removes it, for nullopt) for the object's life.
+class ScopedEnv {
+public:
+    ScopedEnv(char const* name, std::optional<std::string> const& value) : m_name(name) {
+        if (char const* old = std::getenv(name))
+            m_old = old;
+        set(value);
+    }
+    ~ScopedEnv() { set(m_old); }
+    ScopedEnv(ScopedEnv const&) = delete;
+    ScopedEnv& operator=(ScopedEnv const&) = delete;
+
+private:
+    void set(std::optional<std::string> const& value) {
+        if (value)
+            setenv(m_name, value->c_str(), 1);
+        else
+            unsetenv(m_name);
+    }
+    char const* m_name;
+    std::optional<std::string> m_old;
+};
+
+void put_u16(std::string& out, std::uint16_t value) {
+    out += static_cast<char>(value & 0xff);
+    out += static_cast<char>(value >> 8);
+}
+void put_u32(std::string& out, std::uint32_t value) {
+    put_u16(out, static_cast<std::uint16_t>(value & 0xffff));
+    put_u16(out, static_cast<std::uint16_t>(value >> 16));
+}
+
+// A stereo 16-bit WAV at the mixer's rate whose every sample is `level`: a flat signal,
+// so the output shows each voice and volume step exactly. SDL_mixer knows a file by its
+// content, so it stands in for an OGG under the same name.
+std::string flat_wav(long frames, std::int16_t level) {
+    std::uint32_t const data_bytes = static_cast<std::uint32_t>(frames * 4);
+    std::string out = "RIFF";
+    put_u32(out, 36 + data_bytes);
+    out += "WAVEfmt ";
+    put_u32(out, 16);
+    put_u16(out, 1); // PCM
+    put_u16(out, 2);
+    put_u32(out, rate);
+    put_u32(out, rate * 4);
+    put_u16(out, 4);
+    put_u16(out, 16);
+    out += "data";
+    put_u32(out, data_bytes);
+    for (long i = 0; i < frames * 2; ++i)
+        put_u16(out, static_cast<std::uint16_t>(level));
+    return out;
+}
+
+std::string contents(std::FILE* file) {
+    std::string text;
+    std::rewind(file);
+    for (int c; (c = std::fgetc(file)) != EOF;)
+        text += static_cast<char>(c);
+    return text;
+}
+
+// Frames mixed since the counter was hooked in, counted in the audio thread.
+std::atomic<long> mixed_frames{0};
+void SDLCALL count_mixed(void*, Uint8*, int bytes) {
+    mixed_frames += bytes / 4;
+}
+
+// Output frames in which a call's sound must begin: the mixer starts it at the first
+// buffer it mixes after the call, so between the counts read around the call.
+struct Window {
+    long first;
+    long last;
+};
+
+// A stretch of equal, nonzero output.
+struct Run {
+    long start;
+    long length;
+    int level;
+    bool operator==(Run const&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, Run const& run) {
+    return out << "{" << run.start << ", " << run.length << ", " << run.level << "}";
+}
+
+std::vector<Run> runs(std::vector<int> const& samples) {
+    std::vector<Run> found;
+    for (long i = 0; i < static_cast<long>(samples.size()); ++i) {
+        int const level = samples[i];
+        if (level == 0)
+            continue;
+        if (!found.empty() && found.back().level == level && found.back().start + found.back().length == i)
+            ++found.back().length;
+        else
+            found.push_back({i, 1, level});
+    }
+    return found;
+}
+
+// The game's audio on SDL's disk driver, which writes what it plays into a file as it
+// goes, in real time: the output can then be read back sample by sample.
+class AudioOnDiskTest : public ::testing::Test {
+protected:
+    AudioOnDiskTest() { fs::create_directory(assets_root.root() / "sounds"); }
+    ~AudioOnDiskTest() override {
+        if (err)
+            std::fclose(err);
+    }
+
+    void write_sound(std::string_view name, long frames, std::int16_t level) const {
+        assets_root.write_bytes("sounds", std::string(name) + ".ogg", flat_wav(frames, level));
+    }
+
+    Audio& open() {
+        EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "another test left audio running";
+        audio.emplace(err);
+        EXPECT_TRUE(audio->is_open());
+        mixed_frames = 0;
+        Mix_SetPostMix(count_mixed, nullptr);
+        return *audio;
+    }
+
+    template <typename Call> Window around(Call call) {
+        long const first = mixed_frames;
+        call();
+        return {first, mixed_frames};
+    }
+
+    void wait_for(auto done) {
+        for (int waited = 0; !done(); waited += 2) {
+            ASSERT_LT(waited, 10000) << "the mixer never got there";
+            SDL_Delay(2);
+        }
+    }
+    void wait_frames(long frames) {
+        long const target = mixed_frames + frames;
+        wait_for([&] { return mixed_frames >= target; });
+    }
+    void wait_until_quiet() {
+        wait_for([] { return Mix_Playing(-1) == 0 && Mix_PlayingMusic() == 0; });
+        wait_frames(buffer_frames);
+    }
+
+    // Closes the device and reads the left channel back; windows taken before are moved
+    // to output positions by `shift`.
+    std::vector<int> close() {
+        audio.reset();
+        Mix_SetPostMix(nullptr, nullptr);
+        std::ifstream in(output, std::ios::binary);
+        std::string const bytes{std::istreambuf_iterator<char>(in), {}};
+        std::vector<int> left;
+        for (std::size_t i = 0; i + 3 < bytes.size(); i += 4) {
+            auto const sample = [&](std::size_t at) {
+                return static_cast<int>(static_cast<std::int16_t>(static_cast<std::uint16_t>(
+                    static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8)));
+            };
+            EXPECT_EQ(sample(i), sample(i + 2)) << "left and right differ at frame " << i / 4;
+            left.push_back(sample(i));
+        }
+        // The file also holds what was mixed before the counter was hooked in.
+        shift = static_cast<long>(left.size()) - mixed_frames;
+        EXPECT_GE(shift, 0);
+        return left;
+    }
+    Window at(Window window) const { return {window.first + shift, window.last + shift}; }
+
+    TemporaryAssetRoot assets_root;
+    fs::path const output = assets_root.root() / "mixed.raw";
+    ScopedEnv driver{"SDL_AUDIODRIVER", "disk"};
+    ScopedEnv file{"SDL_DISKAUDIOFILE", output.string()};
+    ScopedEnv delay{"SDL_DISKAUDIODELAY", std::nullopt};
+    std::FILE* err = std::tmpfile();
+    std::optional<Audio> audio;
+    long shift = 0;
+};
+
+TEST_F(AudioOnDiskTest, an_effect_is_mixed_whole_from_the_first_buffer_after_the_call_and_once_per_frame) {
+    write_sound("button", 2205, 4000);
+    write_sound("shot", 3000, 3000);
+    Audio& audio = open();
+    audio.set_volume(100);
+    wait_frames(2 * buffer_frames);
+
+    Window const button = around([&] {
+        audio.play(Sound::BUTTON);
+        audio.play(Sound::BUTTON); // the same event again in this frame: not heard twice
+    });
+    wait_until_quiet();
+    // Two different effects in one frame do add up.
+    Window const shot = around([&] { audio.play(Sound::SHOT); });
+    Window const again = around([&] { audio.play(Sound::BUTTON); });
+    wait_until_quiet();
+    auto const output = close();
+
+    auto const heard = runs(output);
+    ASSERT_GE(heard.size(), 2u);
+    EXPECT_EQ(heard[0].length, 2205);
+    EXPECT_EQ(heard[0].level, 4000);
+    EXPECT_GE(heard[0].start, at(button).first);
+    EXPECT_LE(heard[0].start, at(button).last);
+
+    long const shot_start = heard[1].start;
+    EXPECT_GE(shot_start, at(shot).first);
+    EXPECT_LE(shot_start, at(shot).last);
+    // The button joins the shot in the same buffer or a later one.
+    long const second_start =
+        std::find_if(output.begin() + shot_start, output.end(), [](int level) { return level != 3000; }) -
+        output.begin();
+    EXPECT_GE(second_start, at(again).first);
+    EXPECT_LE(second_start, at(again).last);
+    std::vector<int> expected(output.size(), 0);
+    for (long i = 0; i < 2205; ++i)
+        expected[heard[0].start + i] += 4000;
+    for (long i = 0; i < 3000; ++i)
+        expected[shot_start + i] += 3000;
+    for (long i = 0; i < 2205; ++i)
+        expected[second_start + i] += 4000;
+    EXPECT_EQ(runs(output), runs(expected));
+}
+
+TEST_F(AudioOnDiskTest, the_volume_scales_every_effect_and_muting_silences_it) {
+    // Quadratic in amplitude, so that the steps sound about even.
+    struct Level {
+        int volume;
+        int mixer;
+    };
+    for (Level const level : {Level{-5, 0}, {0, 0}, {20, 5}, {50, 32}, {70, 63}, {100, 128}, {150, 128}})
+        EXPECT_EQ(Audio::mixer_level(level.volume), level.mixer) << "volume " << level.volume;
+
+    write_sound("purchase", 2205, 4000);
+    Audio& audio = open();
+    EXPECT_EQ(audio.volume(), Audio::default_volume);
+    EXPECT_FALSE(audio.muted());
+
+    struct Case {
+        int volume;
+        bool muted;
+        int heard; // 4000 × mixer level / 128, rounded toward zero as SDL mixes
+    };
+    std::vector<Case> const cases{{100, false, 4000}, {50, false, 1000}, {Audio::default_volume, false, 1968},
+                                  {100, true, 0},     {20, false, 156},  {0, false, 0}};
+    std::vector<Window> windows;
+    for (Case const& c : cases) {
+        audio.set_volume(c.volume);
+        audio.set_muted(c.muted);
+        windows.push_back(around([&] { audio.play(Sound::PURCHASE); }));
+        wait_until_quiet();
+    }
+    auto const heard = runs(close());
+
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE("volume " + std::to_string(cases[i].volume) + (cases[i].muted ? ", muted" : ""));
+        if (cases[i].heard == 0) {
+            EXPECT_TRUE(next == heard.size() || heard[next].start > at(windows[i]).last);
+            continue;
+        }
+        ASSERT_LT(next, heard.size());
+        EXPECT_EQ(heard[next].level, cases[i].heard);
+        EXPECT_EQ(heard[next].length, 2205);
+        EXPECT_GE(heard[next].start, at(windows[i]).first);
+        EXPECT_LE(heard[next].start, at(windows[i]).last);
+        ++next;
+    }
+    EXPECT_EQ(next, heard.size());
+}
+
+TEST_F(AudioOnDiskTest, a_burst_of_one_effect_rings_at_most_three_times_the_newest_cutting_the_oldest) {
+    long const length = rate * 4 / 10;
+    write_sound("coin_hit_gold", length, 2000);
+    Audio& audio = open();
+    audio.set_volume(100);
+
+    std::vector<Window> windows;
+    for (int i = 0; i < 4; ++i) {
+        windows.push_back(around([&] { audio.play(Sound::COIN_HIT_GOLD); }));
+        SDL_Delay(Audio::retrigger_ms + 15);
+    }
+    wait_until_quiet();
+    auto const output = close();
+
+    EXPECT_EQ(*std::max_element(output.begin(), output.end()), Audio::voices_per_sound * 2000);
+    auto const heard = runs(output);
+    ASSERT_FALSE(heard.empty());
+    EXPECT_GE(heard.front().start, at(windows[0]).first);
+    EXPECT_LE(heard.front().start, at(windows[0]).last);
+    // The fourth plays to its end: it took the first one's place.
+    long const end = heard.back().start + heard.back().length;
+    EXPECT_GE(end, at(windows[3]).first + length);
+    EXPECT_LE(end, at(windows[3]).last + length);
+}
+
+TEST_F(AudioOnDiskTest, a_loop_fades_in_goes_round_mutes_and_fades_out) {
+    write_sound("music_play", rate / 10, 4000);
+    Audio& audio = open();
+    audio.set_volume(100);
+
+    Window const start = around([&] { audio.play_music(Music::PLAY); });
+    EXPECT_EQ(audio.music(), Music::PLAY);
+    wait_frames(rate * 7 / 10);
+    Window const again = around([&] { audio.play_music(Music::PLAY); }); // goes on, no new fade
+    wait_frames(3 * buffer_frames);
+    Window const mute = around([&] { audio.toggle_mute(); });
+    wait_frames(3 * buffer_frames);
+    Window const unmute = around([&] { audio.toggle_mute(); });
+    wait_frames(3 * buffer_frames);
+    Window const stop = around([&] { audio.stop_music(); });
+    EXPECT_EQ(audio.music(), std::nullopt);
+    wait_until_quiet();
+    auto const output = close();
+
+    auto const first = std::find_if(output.begin(), output.end(), [](int level) { return level != 0; });
+    ASSERT_NE(first, output.end());
+    long const begin = first - output.begin();
+    EXPECT_GE(begin, at(start).first);
+    EXPECT_LE(begin, at(start).last);
+    // Rising to the full level over the fade, then steady through many rounds of the
+    // 0.1-second loop, unheard while muted, and falling to silence after the stop.
+    long const full = std::find(output.begin() + begin, output.end(), 4000) - output.begin();
+    EXPECT_TRUE(std::is_sorted(output.begin() + begin, output.begin() + full));
+    EXPECT_NEAR(full - begin, Audio::music_fade_ms * rate / 1000, 2 * buffer_frames);
+    auto const all = [&](long from, long to, int level) {
+        return std::all_of(output.begin() + from, output.begin() + to, [&](int s) { return s == level; });
+    };
+    EXPECT_TRUE(all(full, at(mute).first, 4000));
+    EXPECT_LT(full, at(again).first);
+    EXPECT_TRUE(all(at(mute).last, at(unmute).first, 0));
+    EXPECT_TRUE(all(at(unmute).last, at(stop).first, 4000));
+    EXPECT_TRUE(std::is_sorted(output.rbegin(), output.rend() - at(stop).last));
+    EXPECT_EQ(output.back(), 0);
+}
+
+std::vector<std::string> lines(std::string const& text) {
+    std::vector<std::string> found;
+    std::size_t begin = 0;
+    for (std::size_t end; (end = text.find('\n', begin)) != std::string::npos; begin = end + 1)
+        found.push_back(text.substr(begin, end - begin));
+    if (begin < text.size())
+        found.push_back(text.substr(begin) + " (no newline)");
+    return found;
+}
+
+class AudioProblemsTest : public ::testing::Test {
+protected:
+    ~AudioProblemsTest() override { std::fclose(err); }
+    std::FILE* err = std::tmpfile();
+};
+
+TEST_F(AudioProblemsTest, without_a_device_it_says_so_in_one_line_and_plays_silently) {
+    ScopedEnv driver{"SDL_AUDIODRIVER", "nonexistent"};
+    {
+        Audio audio(err);
+        EXPECT_FALSE(audio.is_open());
+        EXPECT_FALSE(audio.is_loaded(Sound::SHOT));
+        audio.play(Sound::SHOT);
+        audio.play_music(Music::MENU);
+        EXPECT_EQ(audio.music(), Music::MENU);
+        audio.set_volume(40);
+        audio.toggle_mute();
+        EXPECT_EQ(audio.volume(), 40);
+        EXPECT_TRUE(audio.muted());
+        audio.stop_music();
+        EXPECT_EQ(audio.music(), std::nullopt);
+    }
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    EXPECT_EQ(lines(contents(err)),
+              std::vector<std::string>{
+                  "vorlix: no audio: Audio target 'nonexistent' not available; playing silently"});
+}
+
+// Standard error itself, file descriptor 2, for the object's life: libraries write there
+// directly.
+class CapturedStderr {
+public:
+    CapturedStderr() : m_file(std::tmpfile()), m_saved(dup(2)) {
+        std::fflush(stderr);
+        dup2(fileno(m_file), 2);
+    }
+    ~CapturedStderr() {
+        restore();
+        std::fclose(m_file);
+    }
+    CapturedStderr(CapturedStderr const&) = delete;
+    CapturedStderr& operator=(CapturedStderr const&) = delete;
+
+    std::string text() {
+        restore();
+        return contents(m_file);
+    }
+
+private:
+    void restore() {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        dup2(m_saved, 2);
+        close(m_saved);
+        m_saved = -1;
+    }
+    std::FILE* m_file;
+    int m_saved;
+};
+
+TEST(AudioWithoutSoundCardTest, alsa_finding_no_card_adds_no_lines_of_its_own) {
+    ScopedEnv driver{"SDL_AUDIODRIVER", "alsa"};
+    CapturedStderr captured;
+    {
+        Audio audio;
+        if (audio.is_open()) {
+            captured.text();
+            GTEST_SKIP() << "this machine has a sound card";
+        }
+    }
+    auto const told = lines(captured.text());
+    ASSERT_EQ(told.size(), 1u) << ::testing::PrintToString(told);
+    EXPECT_TRUE(told[0].starts_with("vorlix: no audio: ")) << told[0];
+    EXPECT_TRUE(told[0].ends_with("; playing silently")) << told[0];
+}
+
+TEST_F(AudioProblemsTest, a_missing_or_broken_file_silences_its_own_sound_only_with_one_line_each) {
+    ScopedEnv driver{"SDL_AUDIODRIVER", "dummy"};
+    TemporaryAssetRoot assets_root;
+    fs::create_directory(assets_root.root() / "sounds");
+    for (std::size_t i = 0; i < sound_count; ++i)
+        assets_root.write_bytes("sounds", std::string(sound_name(Sound(i))) + ".ogg", flat_wav(100, 1000));
+    assets_root.write_bytes("sounds", "music_play.ogg", flat_wav(100, 1000));
+    fs::remove(assets_root.file("sounds", "shot.ogg"));
+    assets_root.write_bytes("sounds", "loss.ogg", "OggS but not really");
+
+    std::string const sounds = (assets_root.root() / "sounds").string();
+    {
+        Audio audio(err);
+        EXPECT_TRUE(audio.is_open());
+        for (std::size_t i = 0; i < sound_count; ++i)
+            EXPECT_EQ(audio.is_loaded(Sound(i)), Sound(i) != Sound::SHOT && Sound(i) != Sound::LOSS)
+                << sound_name(Sound(i));
+        EXPECT_FALSE(audio.is_loaded(Music::MENU));
+        EXPECT_TRUE(audio.is_loaded(Music::PLAY));
+        audio.play(Sound::SHOT);
+        audio.play(Sound::LOSS);
+        audio.play_music(Music::MENU);
+        EXPECT_EQ(Mix_Playing(-1), 0);
+        EXPECT_EQ(Mix_PlayingMusic(), 0);
+    }
+    auto const told = lines(contents(err));
+    ASSERT_EQ(told.size(), 3u) << contents(err);
+    EXPECT_EQ(told[0], "vorlix: cannot load sound " + sounds +
+                           "/shot.ogg: No such file or directory; it stays silent");
+    EXPECT_TRUE(told[1].starts_with("vorlix: cannot load sound " + sounds + "/loss.ogg: ")) << told[1];
+    EXPECT_TRUE(told[1].ends_with("; it stays silent")) << told[1];
+    EXPECT_EQ(told[2], "vorlix: cannot load sound " + sounds +
+                           "/music_menu.ogg: No such file or directory; it stays silent");
+}
+
+TEST_F(AudioProblemsTest, every_shipped_sound_and_loop_loads) {
+    ScopedEnv driver{"SDL_AUDIODRIVER", "dummy"};
+    Audio audio(err);
+    ASSERT_TRUE(audio.is_open());
+    for (std::size_t i = 0; i < sound_count; ++i) {
+        EXPECT_TRUE(audio.is_loaded(Sound(i))) << sound_name(Sound(i));
+        EXPECT_EQ(sound_named(sound_name(Sound(i))), Sound(i));
+    }
+    EXPECT_TRUE(audio.is_loaded(Music::MENU));
+    EXPECT_TRUE(audio.is_loaded(Music::PLAY));
+    EXPECT_EQ(contents(err), "");
+}
+
+} // namespace
+} // namespace vorlix
