@@ -3,7 +3,6 @@
 #include "engine/core/contract.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
-#include "engine/fonts.h"
 #include "engine/game.h"
 #include "engine/platform/replay.h"
 #include "engine/platform/replay_platform.h"
@@ -15,6 +14,7 @@
 #include "game/counters.h"
 #include "game/fire.h"
 #include "game/powerup_menu.h"
+#include "game/session.h"
 #include "game/vorlix.h"
 #include "tools/fuzz/invariants.h"
 #include "tools/fuzz/player.h"
@@ -326,24 +326,19 @@ Result run_seed(Options const& options) {
     install_death_callback();
     std::optional<FuzzRun> run;
     {
-        fonts::FontModule fonts;
         auto platform = std::make_unique<ScriptedPlatform>();
         ScriptedPlatform& scripted = *platform;
-        Game game(std::move(platform), std::make_unique<SystemRandom>(options.seed));
         // As the program replays: its frames' lengths are the recorded ones, never waited for.
-        game.fps_cap = 0;
+        Session session(std::move(platform), std::make_unique<SystemRandom>(options.seed),
+                        SessionOptions{.fps_cap = 0});
         run.emplace(options, scripted);
         FuzzRun::active = &*run;
-        game.on_frame_end = [&](std::span<Event const> events, std::uint64_t elapsed_ms) {
+        session.game().on_frame_end = [&](std::span<Event const> events, std::uint64_t elapsed_ms) {
             run->frame_ended(events, elapsed_ms);
         };
-        // A fresh program starts from these.
-        reset_game_state();
-        Entity::next_id = 0;
         run->plan_next_frame(0);
-        PowerupMenu::ClassConstants shop_constants;
         try {
-            launch_game();
+            session.launch();
         } catch (ContractViolation const& violation) {
             run->failed_in_frame("no contract violation", violation.what());
         } catch (std::exception const& error) {
@@ -351,9 +346,8 @@ Result run_seed(Options const& options) {
         }
         run->finish_replay();
         FuzzRun::active = nullptr;
-        game.on_frame_end = nullptr;
+        session.game().on_frame_end = nullptr;
     }
-    reset_game_state();
     Result result = run->result();
     if (leak_check() != 0) {
         result.failures.push_back(Failure{result.coverage.frames - 1, result.coverage.game_ms,
@@ -384,23 +378,19 @@ Result check_replay(std::filesystem::path const& path, LateStartOptions const& l
     FrameWatch watch(std::move(extra_check), late_start, result.seed);
     LogCapture log;
     {
-        fonts::FontModule fonts;
         auto platform =
             std::make_unique<ReplayPlatform>(std::make_unique<ScriptedPlatform>(), std::move(replay), false);
         ReplayPlatform& replaying = *platform;
-        Game game(std::move(platform), std::make_unique<SystemRandom>(result.seed));
-        game.fps_cap = 0;
+        Session session(std::move(platform), std::make_unique<SystemRandom>(result.seed),
+                        SessionOptions{.fps_cap = 0});
         int frame = 0;
-        game.on_frame_end = [&](std::span<Event const>, std::uint64_t elapsed_ms) {
+        session.game().on_frame_end = [&](std::span<Event const>, std::uint64_t elapsed_ms) {
             log.lines.clear();
             for (auto& failure : watch.after_frame(frame++, static_cast<std::uint32_t>(elapsed_ms)))
                 add_first_break(result.failures, std::move(failure));
         };
-        reset_game_state();
-        Entity::next_id = 0;
-        PowerupMenu::ClassConstants shop_constants;
         try {
-            launch_game();
+            session.launch();
         } catch (std::exception const& error) {
             // Thrown in the frame being played, which never ended.
             int const at = replaying.frames_played() - 1;
@@ -409,9 +399,8 @@ Result check_replay(std::filesystem::path const& path, LateStartOptions const& l
                             Failure{at, watch.coverage.game_ms + lengths.at(static_cast<std::size_t>(at)),
                                     violation ? "no contract violation" : "no exception", error.what()});
         }
-        game.on_frame_end = nullptr;
+        session.game().on_frame_end = nullptr;
     }
-    reset_game_state();
     result.coverage = watch.coverage;
     if (!result.failures.empty())
         result.failure = result.failures.front();
@@ -463,11 +452,10 @@ std::size_t heap_bytes() {
 
 std::size_t figure_bytes(int figures) {
     LogCapture log;
-    fonts::FontModule fonts;
     auto platform = std::make_unique<ScriptedPlatform>();
     ScriptedPlatform& scripted = *platform;
-    Game game(std::move(platform), std::make_unique<SystemRandom>(1));
-    game.fps_cap = 0;
+    Session session(std::move(platform), std::make_unique<SystemRandom>(1), SessionOptions{.fps_cap = 0});
+    Game& game = session.game();
     game.initialize_game();
     std::size_t before = 0;
     std::size_t after = 0;

@@ -107,8 +107,8 @@ struct Result {
 };
 
 // Plays one seed: the real game on the scripted platform with SystemRandom(seed), pictures
-// from the current asset root. Makes its own fonts and shop constants, as the program
-// does, so nothing of the kind may be alive around the call.
+// from the current asset root, in a Session of its own as the program plays, so no other
+// run (nor fonts or shop constants of its own) may be alive around the call.
 Result run_seed(Options const& options);
 
 // Plays a replay headless under the same checks (and `extra_check`), its games started as
