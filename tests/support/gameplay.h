@@ -68,10 +68,10 @@ protected:
     }
 
     // The real entry: start screen first; the run ends after `frames` frames.
-    void launch(int frames) {
+    void launch(int frames, LaunchOptions const& options = {}) {
         watch_frames();
         platform().close_after(frames);
-        launch_game();
+        launch_game(options);
     }
     // A running game without screens: `setup` runs at start, before the first frame.
     void run(int frames, std::function<void()> setup) {

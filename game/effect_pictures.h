@@ -1,0 +1,79 @@
+#pragma once
+
+// The pictures of the visible feedback: glows, rings, sparks, faded and brightened copies,
+// text with a shadow. Each call paints a new surface: the renderer tells pictures apart by
+// identity, so a picture is never drawn into once it is shown.
+
+#include "engine/core/color.h"
+#include "engine/core/surface.h"
+
+#include <array>
+#include <span>
+#include <string_view>
+
+namespace vorlix {
+
+class Font;
+
+namespace effect_pictures {
+
+// A transparent picture of the given size.
+RefPtr<Surface> transparent(int width, int height);
+
+// Draws `source` over `target` with its top-left corner at (x, y), clipped to the target,
+// so that the result drawn over anything looks like `source` drawn over `target` there.
+// Unlike a plain blit it keeps the colours of half-transparent pixels over transparent ones.
+void draw_over(Surface& target, Surface const& source, int x, int y);
+
+// A disc of `radius` whose colour is `color` at the centre and fades to nothing at the edge
+// (alpha falling with the square of the distance); (2 × radius) pixels square.
+RefPtr<Surface> glow(int radius, Color color);
+
+// The part `portion` (0 to 1) of a ring, clockwise from the top: the pixels between
+// radius − thickness and radius from the centre, edges smoothed over one pixel;
+// (2 × radius) pixels square, transparent elsewhere.
+RefPtr<Surface> ring(int radius, int thickness, Color color, double portion = 1);
+
+// One spark of a burst: it leaves the centre at `angle` (radians) and `speed` (pixels per
+// second) and shrinks from `size` pixels to nothing over the burst.
+struct Spark {
+    double angle;
+    double speed;
+    int size;
+    Color color;
+};
+// Draws the sparks `age` seconds into a burst of `duration`, around the target's centre.
+// They slow down to a stop as they go.
+void draw_sparks(Surface& target, std::span<Spark const> sparks, double age, double duration);
+
+// A copy with every pixel's alpha multiplied by `opacity` (0 to 1).
+RefPtr<Surface> faded(Surface const& source, double opacity);
+
+// The picture at 16 steps of opacity, each made when first asked for and kept while this
+// lives: an effect that fades in and out makes each step once.
+class FadeSteps {
+public:
+    static constexpr int steps = 16;
+
+    explicit FadeSteps(RefPtr<Surface> picture) : m_picture(std::move(picture)) {}
+    // The step nearest `opacity` (0 to 1); the picture itself at full opacity.
+    RefPtr<Surface> const& at(double opacity);
+    RefPtr<Surface> const& picture() const { return m_picture; }
+
+private:
+    RefPtr<Surface> m_picture;
+    std::array<RefPtr<Surface>, steps> m_steps;
+};
+
+// A copy with every colour moved `amount` (0 to 1) of the way to white, alpha kept.
+RefPtr<Surface> brightened(Surface const& source, double amount);
+
+// The text in `color` over a dark shadow two pixels down and right, so that it reads on
+// any scenery. Needs live font rendering.
+RefPtr<Surface> shadowed_text(Font const& font, std::string_view text, Color color);
+
+// A plain rectangle in `color`, alpha included.
+RefPtr<Surface> panel(int width, int height, Color color);
+
+} // namespace effect_pictures
+} // namespace vorlix
