@@ -4,8 +4,10 @@
 
 #include <SDL.h>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace vorlix::effect_pictures {
 
@@ -53,43 +55,50 @@ template <typename Change> RefPtr<Surface> changed_copy(Surface const& source, C
 
 RefPtr<Surface> transparent(int width, int height) {
     auto surface = Surface::create(width, height);
-    surface->fill({0, 0, 0, 0});
+    clear(*surface);
     return surface;
 }
 
-void draw_over(Surface& target, Surface const& source, int x, int y) {
+void clear(Surface& target) {
+    target.fill({0, 0, 0, 0});
+}
+
+void draw_over(Surface& target, Surface const& source, int x, int y, double opacity) {
     Rect const area = source.rect().move(x, y).clip(target.rect());
-    if (area.empty())
+    auto const scale = static_cast<Uint32>(std::lround(std::clamp(opacity, 0.0, 1.0) * 256));
+    if (area.empty() || scale == 0)
         return;
     // Read in place when already in the format the loops read.
     RefPtr<Surface> const copy =
         source.pixel_format() == SDL_PIXELFORMAT_ARGB8888 ? RefPtr<Surface>() : argb_copy(source);
     Pixels from(copy ? copy->sdl() : source.sdl());
     Pixels to(target.sdl());
+    int const left = area.x;
+    int const right = area.right();
     for (int row = area.y; row < area.bottom(); ++row) {
         Uint32 const* source_row = from.row(row - y);
         Uint32* target_row = to.row(row);
-        for (int column = area.x; column < area.right(); ++column) {
+        for (int column = left; column < right; ++column) {
             Uint32 const s = source_row[column - x];
-            Uint32 const sa = s >> 24;
+            Uint32 const sa = ((s >> 24) * scale) >> 8;
             if (sa == 0)
                 continue;
-            Uint32& d = target_row[column];
+            Uint32 const d = target_row[column];
             Uint32 const da = d >> 24;
             if (sa == 255 || da == 0) {
-                d = s;
+                target_row[column] = (sa << 24) | (s & 0x00FFFFFFu);
                 continue;
             }
             // Straight alpha, "over": the target's share is what the source lets through.
             Uint32 const below = da * (255 - sa);
             Uint32 const total = sa * 255 + below;
-            auto channel = [&](int shift) {
+            Uint32 result = ((total + 127) / 255) << 24;
+            for (int shift = 0; shift <= 16; shift += 8) {
                 Uint32 const sc = (s >> shift) & 0xFF;
                 Uint32 const dc = (d >> shift) & 0xFF;
-                return ((sc * sa * 255 + dc * below + total / 2) / total) << shift;
-            };
-            Uint32 const alpha = (total + 127) / 255;
-            d = (alpha << 24) | channel(16) | channel(8) | channel(0);
+                result |= ((sc * sa * 255 + dc * below + total / 2) / total) << shift;
+            }
+            target_row[column] = result;
         }
     }
 }
@@ -109,33 +118,51 @@ RefPtr<Surface> glow(int radius, Color color) {
     return surface;
 }
 
-RefPtr<Surface> ring(int radius, int thickness, Color color, double portion) {
-    auto surface = transparent(2 * radius, 2 * radius);
+void draw_ring(Surface& target, double x, double y, int radius, int thickness, Color color, double portion) {
     if (portion <= 0)
-        return surface;
-    Pixels pixels(surface->sdl());
+        return;
     double const inner = radius - thickness;
-    for (int y = 0; y < 2 * radius; ++y) {
-        Uint32* row = pixels.row(y);
-        for (int x = 0; x < 2 * radius; ++x) {
-            double const dx = x + 0.5 - radius;
-            double const dy = y + 0.5 - radius;
-            double const distance = std::hypot(dx, dy);
-            double const cover =
-                std::clamp(radius - distance, 0.0, 1.0) * std::clamp(distance - inner, 0.0, 1.0);
-            if (cover <= 0)
-                continue;
-            if (portion < 1) {
-                // Clockwise from the top: y grows downwards on the window.
-                double angle = std::atan2(dx, -dy);
-                if (angle < 0)
-                    angle += 2 * std::numbers::pi;
-                if (angle / (2 * std::numbers::pi) >= portion)
+    int const top = std::max(0, static_cast<int>(std::floor(y - radius)));
+    int const bottom = std::min(target.height(), static_cast<int>(std::ceil(y + radius)) + 1);
+    Pixels pixels(target.sdl());
+    for (int row = top; row < bottom; ++row) {
+        double const dy = row + 0.5 - y;
+        if (std::abs(dy) > radius + 1)
+            continue;
+        // The band's two spans on this row, a pixel wider each way for the smoothed edges.
+        double const outer_half = std::sqrt(std::max(0.0, radius * radius - dy * dy)) + 1;
+        double const inner_half = std::abs(dy) < inner ? std::sqrt(inner * inner - dy * dy) - 1 : -1;
+        std::array<std::pair<double, double>, 2> const spans{
+            std::pair{x - outer_half, inner_half > 0 ? x - inner_half : x + outer_half},
+            std::pair{inner_half > 0 ? x + inner_half : x + outer_half, x + outer_half}};
+        Uint32* target_row = pixels.row(row);
+        for (auto const& [from, to] : spans) {
+            int const first = std::max(0, static_cast<int>(std::floor(from)));
+            int const last = std::min(target.width(), static_cast<int>(std::ceil(to)) + 1);
+            for (int column = first; column < last; ++column) {
+                double const dx = column + 0.5 - x;
+                double const distance = std::hypot(dx, dy);
+                double const cover =
+                    std::clamp(radius - distance, 0.0, 1.0) * std::clamp(distance - inner, 0.0, 1.0);
+                if (cover <= 0)
                     continue;
+                if (portion < 1) {
+                    // Clockwise from the top: y grows downwards on the window.
+                    double angle = std::atan2(dx, -dy);
+                    if (angle < 0)
+                        angle += 2 * std::numbers::pi;
+                    if (angle / (2 * std::numbers::pi) >= portion)
+                        continue;
+                }
+                target_row[column] = argb(color, color.a * cover);
             }
-            row[x] = argb(color, color.a * cover);
         }
     }
+}
+
+RefPtr<Surface> ring(int radius, int thickness, Color color, double portion) {
+    auto surface = transparent(2 * radius, 2 * radius);
+    draw_ring(*surface, radius, radius, radius, thickness, color, portion);
     return surface;
 }
 
@@ -174,6 +201,29 @@ RefPtr<Surface> const& FadeSteps::at(double opacity) {
     if (!made)
         made = faded(*m_picture, static_cast<double>(step) / steps);
     return made;
+}
+
+Canvas::Canvas(int width, int height) : m_pictures{transparent(width, height), transparent(width, height)} {}
+
+RefPtr<Surface> const& Canvas::next() {
+    m_last = 1 - m_last;
+    clear(*m_pictures[m_last]);
+    return m_pictures[m_last];
+}
+
+Fading::Fading(RefPtr<Surface> picture, int steps)
+    : m_picture(std::move(picture)), m_steps(steps), m_canvas(m_picture->width(), m_picture->height()) {}
+
+RefPtr<Surface> const& Fading::at(double opacity) {
+    int const step = std::clamp(static_cast<int>(std::lround(opacity * m_steps)), 0, m_steps);
+    if (step == m_steps)
+        return m_picture;
+    if (step != m_step) {
+        m_step = step;
+        m_shown = m_canvas.next();
+        draw_over(*m_shown, *m_picture, 0, 0, static_cast<double>(step) / m_steps);
+    }
+    return m_shown;
 }
 
 RefPtr<Surface> brightened(Surface const& source, double amount) {

@@ -19,7 +19,9 @@
 
 namespace vorlix {
 
+using effect_pictures::Canvas;
 using effect_pictures::FadeSteps;
+using effect_pictures::Fading;
 using effect_pictures::Spark;
 
 namespace {
@@ -66,6 +68,9 @@ constexpr double banner_seconds = 1.8;
 constexpr double notice_seconds = 1.2;
 constexpr int ring_steps = 90;
 constexpr int marker_radius = 44;
+// The wave's banner lies between y 150 and 246: below the top of the window, above the
+// lane of the coins.
+constexpr int banner_top = 150;
 
 // Fonts by requested size (drawn at two thirds of it).
 constexpr int hud_size = 24;
@@ -147,7 +152,7 @@ void Feedback::add_effect(RenderingGroup group, int layer, double duration,
     sprite->layer = layer;
     animate(*sprite, 0);
     game().renderer->add_sprite(*sprite, group);
-    m_effects.push_back({std::move(sprite), group, 0, duration, std::move(animate), std::move(on_end), true});
+    m_effects.push_back({std::move(sprite), 0, duration, std::move(animate), std::move(on_end), true});
 }
 
 void Feedback::clear_effects() {
@@ -191,7 +196,7 @@ void Feedback::watch_mute_key() {
             continue;
         bool const muted = m_sound->toggle_mute();
         auto notice =
-            std::make_shared<FadeSteps>(text(hud_size, muted ? "SON COUPÉ" : "SON ACTIVÉ", {255, 255, 255}));
+            std::make_shared<Fading>(text(hud_size, muted ? "SON COUPÉ" : "SON ACTIVÉ", {255, 255, 255}));
         add_effect(RenderingGroup::UI, notice_layer, notice_seconds, [notice](Sprite& sprite, double age) {
             show(sprite, notice->at((notice_seconds - age) / 0.3), 20, 660);
         });
@@ -246,7 +251,11 @@ void Feedback::watch_shopkeeper() {
         // Green while there is time, through yellow to red as it runs out.
         Color const color = portion > 0.5 ? mix({250, 215, 60}, {90, 225, 90}, (portion - 0.5) * 2)
                                           : mix({240, 60, 40}, {250, 215, 60}, portion * 2);
-        show(*m_ring, effect_pictures::ring(radius, 7, color, portion), centre_x - radius, centre_y - radius);
+        if (!m_ring_canvas)
+            m_ring_canvas.emplace(2 * radius, 2 * radius);
+        auto const& picture = m_ring_canvas->next();
+        effect_pictures::draw_ring(*picture, radius, radius, radius, 7, color, portion);
+        show(*m_ring, picture, centre_x - radius, centre_y - radius);
     }
     if (m_ring_track->image == EMPTY_SURFACE())
         show(*m_ring_track, effect_pictures::ring(radius, 7, {255, 255, 255, 60}), centre_x - radius,
@@ -333,22 +342,23 @@ void Feedback::coin_hit(Entity const& coin, int reward) {
     constexpr int half = 112;
     // A white-hot flash, a ring of light running out and the sparks: gold coins burn warm,
     // wizard coins violet.
-    auto const flash = std::make_shared<FadeSteps>(
-        effect_pictures::glow(size, wizard ? Color{230, 210, 255, 255} : Color{255, 245, 200, 255}));
+    auto& flash = m_flashes[{size, wizard}];
+    if (!flash)
+        flash = effect_pictures::glow(size, wizard ? Color{230, 210, 255, 255} : Color{255, 245, 200, 255});
     Color const ring_color = wizard ? Color{190, 150, 255, 230} : Color{255, 205, 80, 230};
+    auto canvas = std::make_shared<Canvas>(2 * half, 2 * half);
     add_effect(RenderingGroup::DEFAULT, world_layer, burst_seconds,
-               [sparks, flash, ring_color, size, centre](Sprite& sprite, double age) {
-                   auto picture = effect_pictures::transparent(2 * half, 2 * half);
+               [canvas, sparks, flash, ring_color, size, centre](Sprite& sprite, double age) {
+                   auto const& picture = canvas->next();
                    if (age < flash_seconds)
-                       effect_pictures::draw_over(*picture, *flash->at(1 - age / flash_seconds), half - size,
-                                                  half - size);
+                       effect_pictures::draw_over(*picture, *flash, half - size, half - size,
+                                                  1 - age / flash_seconds);
                    if (age < ring_seconds) {
                        double const grown = age / ring_seconds;
-                       int const radius = static_cast<int>(size * (0.5 + 1.1 * grown));
                        Color color = ring_color;
                        color.a = static_cast<std::uint8_t>(color.a * (1 - grown));
-                       effect_pictures::draw_over(*picture, *effect_pictures::ring(radius, 5, color),
-                                                  half - radius, half - radius);
+                       effect_pictures::draw_ring(*picture, half, half,
+                                                  static_cast<int>(size * (0.5 + 1.1 * grown)), 5, color);
                    }
                    effect_pictures::draw_sparks(*picture, sparks, age, burst_seconds);
                    show(sprite, picture, static_cast<int>(centre.x) - half,
@@ -413,8 +423,8 @@ void Feedback::game_lost() {
                         std::clamp(m_got_through->y, margin, window.y - margin)};
     m_got_through.reset();
 
-    constexpr int glow_radius = 170;
-    auto const red = std::make_shared<FadeSteps>(effect_pictures::glow(glow_radius, {255, 30, 20, 230}));
+    constexpr int glow_radius = 140;
+    auto const red = std::make_shared<Fading>(effect_pictures::glow(glow_radius, {255, 30, 20, 230}), 8);
     add_effect(RenderingGroup::UI, loss_layer, loss_glow_seconds, [red, place](Sprite& sprite, double age) {
         show(sprite, red->at(1 - age / loss_glow_seconds), static_cast<int>(place.x) - glow_radius,
              static_cast<int>(place.y) - glow_radius);
@@ -423,7 +433,7 @@ void Feedback::game_lost() {
     auto const cross = text(banner_size, "✕", {255, 45, 35});
     effect_pictures::draw_over(*ring, *cross, marker_radius - cross->width() / 2,
                                marker_radius - cross->height() / 2);
-    auto const marker = std::make_shared<FadeSteps>(std::move(ring));
+    auto const marker = std::make_shared<Fading>(std::move(ring));
     add_effect(
         RenderingGroup::UI, loss_layer, loss_marker_seconds,
         [marker, place](Sprite& sprite, double age) {
@@ -440,20 +450,24 @@ void Feedback::wave_listed(int level) {
     std::string const words = "VAGUE " + std::to_string(level);
     show(*m_wave_corner, text(hud_size, words, {255, 255, 255}), 20, 16);
 
-    // A band across the window, well below the top and above the lane of the coins.
+    // A dark band behind the title.
     auto const title = text(banner_size, words, {255, 230, 140});
-    auto band = effect_pictures::panel(1280, 96, {0, 0, 0, 110});
-    effect_pictures::draw_over(*band, *title, (1280 - title->width()) / 2, (96 - title->height()) / 2);
-    auto const banner = std::make_shared<FadeSteps>(std::move(band));
-    add_effect(RenderingGroup::UI, banner_layer, banner_seconds, [banner](Sprite& sprite, double age) {
-        show(sprite, banner->at(std::min(age / 0.25, (banner_seconds - age) / 0.4)), 0, 150);
+    int const width = title->width() + 240;
+    auto band = effect_pictures::panel(width, 96, {0, 0, 0, 120});
+    effect_pictures::draw_over(*band, *title, (width - title->width()) / 2, (96 - title->height()) / 2);
+    // It drops into place at once and fades out in a few steps: a wide picture is costly to
+    // fade finely, and waves come often.
+    auto const banner = std::make_shared<Fading>(std::move(band), 6);
+    add_effect(RenderingGroup::UI, banner_layer, banner_seconds, [banner, width](Sprite& sprite, double age) {
+        int const drop = static_cast<int>(std::lround(20 * std::max(0.0, 1 - age / 0.15)));
+        show(sprite, banner->at((banner_seconds - age) / 0.35), (1280 - width) / 2, banner_top - drop);
     });
 }
 
 void Feedback::purchase(bool done, Rect button) {
     play(done ? "purchase" : "purchase_refused");
     constexpr int border = 6;
-    auto const flash = std::make_shared<FadeSteps>(
+    auto const flash = std::make_shared<Fading>(
         effect_pictures::panel(button.w + 2 * border, button.h + 2 * border,
                                done ? Color{255, 255, 225, 210} : Color{255, 40, 40, 190}));
     add_effect(RenderingGroup::UI, banner_layer, purchase_seconds,

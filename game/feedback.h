@@ -83,7 +83,6 @@ private:
     // its age in seconds; `on_end` runs when it goes.
     struct Effect {
         RefPtr<Sprite> sprite;
-        RenderingGroup group;
         double age = 0;
         double duration = 0;
         std::function<void(Sprite&, double age)> animate;
@@ -121,7 +120,10 @@ private:
     // "+1" and "+2", gold and wizard.
     std::map<std::pair<int, bool>, effect_pictures::FadeSteps> m_score_pictures;
     std::optional<effect_pictures::FadeSteps> m_fire_glow;
-    std::optional<effect_pictures::FadeSteps> m_hint_picture;
+    // The flash of a burst, by coin size and kind.
+    std::map<std::pair<int, bool>, RefPtr<Surface>> m_flashes;
+    std::optional<effect_pictures::Fading> m_hint_picture;
+    std::optional<effect_pictures::Canvas> m_ring_canvas;
 
     RefPtr<Sprite> m_controls;
     RefPtr<Sprite> m_wave_corner;
