@@ -40,8 +40,15 @@ RefPtr<Surface> argb_copy(Surface const& source) {
     return source.converted(SDL_PIXELFORMAT_ARGB8888);
 }
 
+// A plain copy (drawn without encoded tiles, so drawing it makes nothing new) in ARGB8888.
+RefPtr<Surface> plain_copy(Surface const& source) {
+    auto copy = Surface::create(source.width(), source.height());
+    copy->copy_area(source, source.rect(), 0, 0);
+    return copy;
+}
+
 template <typename Change> RefPtr<Surface> changed_copy(Surface const& source, Change change) {
-    auto copy = argb_copy(source);
+    auto copy = plain_copy(source);
     Pixels pixels(copy->sdl());
     for (int y = 0; y < copy->height(); ++y) {
         Uint32* row = pixels.row(y);
@@ -191,16 +198,6 @@ RefPtr<Surface> faded(Surface const& source, double opacity) {
         auto const alpha = static_cast<Uint32>(std::lround((pixel >> 24) * factor));
         return (alpha << 24) | (pixel & 0x00FFFFFFu);
     });
-}
-
-RefPtr<Surface> const& FadeSteps::at(double opacity) {
-    int const step = std::clamp(static_cast<int>(std::lround(opacity * steps)), 0, steps);
-    if (step == steps)
-        return m_picture;
-    auto& made = m_steps[static_cast<std::size_t>(step)];
-    if (!made)
-        made = faded(*m_picture, static_cast<double>(step) / steps);
-    return made;
 }
 
 Canvas::Canvas(int width, int height) : m_pictures{transparent(width, height), transparent(width, height)} {}

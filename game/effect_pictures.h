@@ -53,24 +53,9 @@ struct Spark {
 // They slow down to a stop as they go.
 void draw_sparks(Surface& target, std::span<Spark const> sparks, double age, double duration);
 
-// A copy with every pixel's alpha multiplied by `opacity` (0 to 1).
+// A copy with every pixel's alpha multiplied by `opacity` (0 to 1). Like every copy made
+// here it is a plain picture, drawn without encoded tiles: drawing it allocates nothing.
 RefPtr<Surface> faded(Surface const& source, double opacity);
-
-// The picture at 16 steps of opacity, each made when first asked for and kept while this
-// lives: an effect that fades in and out makes each step once.
-class FadeSteps {
-public:
-    static constexpr int steps = 16;
-
-    explicit FadeSteps(RefPtr<Surface> picture) : m_picture(std::move(picture)) {}
-    // The step nearest `opacity` (0 to 1); the picture itself at full opacity.
-    RefPtr<Surface> const& at(double opacity);
-    RefPtr<Surface> const& picture() const { return m_picture; }
-
-private:
-    RefPtr<Surface> m_picture;
-    std::array<RefPtr<Surface>, steps> m_steps;
-};
 
 // Two transparent pictures of one size handed out in turn, each cleared as it is handed out:
 // an effect drawn anew every frame gets a picture of another identity without making one.

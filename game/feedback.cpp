@@ -20,7 +20,6 @@
 namespace vorlix {
 
 using effect_pictures::Canvas;
-using effect_pictures::FadeSteps;
 using effect_pictures::Fading;
 using effect_pictures::Spark;
 
@@ -67,6 +66,8 @@ constexpr double loss_marker_seconds = 1.0;
 constexpr double banner_seconds = 1.8;
 constexpr double notice_seconds = 1.2;
 constexpr int ring_steps = 90;
+// The timer ring stands 18 pixels around the shopkeeper's picture.
+constexpr int ring_radius = ZubrikBoss::size / 2 + 18;
 constexpr int marker_radius = 44;
 // The wave's banner lies between y 150 and 246: below the top of the window, above the
 // lane of the coins.
@@ -94,6 +95,19 @@ Feedback::Feedback(SoundSink* sound) : m_sound(sound), m_random(run_seed() ^ eff
     m_ring = overlay(hud_layer);
     m_hint = overlay(hud_layer);
     m_pause = overlay(pause_layer);
+
+    // Everything kept for the run is made now, so that its memory stays flat from the first
+    // game over on; the pictures of effects come and go with them.
+    for (int size : {hud_size, score_size, hint_size, banner_size, pause_size})
+        m_fonts[size] = TTF_WasInit() == 0 ? nullptr : Font::create(size);
+    m_pause_picture = effect_pictures::panel(1280, 720, {0, 0, 0, 165});
+    auto const title = text(pause_size, "PAUSE", {255, 255, 255});
+    auto const line = text(hint_size, "ÉCHAP POUR REPRENDRE", {230, 230, 230});
+    effect_pictures::draw_over(*m_pause_picture, *title, (1280 - title->width()) / 2, 260);
+    effect_pictures::draw_over(*m_pause_picture, *line, (1280 - line->width()) / 2, 400);
+    m_hint_picture.emplace(text(hint_size, "CLIQUE SUR LE MARCHAND !", {255, 240, 170}));
+    m_ring_canvas.emplace(2 * ring_radius, 2 * ring_radius);
+    m_ring_track_picture = effect_pictures::ring(ring_radius, 7, {255, 255, 255, 60});
 }
 
 Feedback::~Feedback() {
@@ -128,11 +142,9 @@ void Feedback::hide(Sprite& sprite) {
 }
 
 RefPtr<Surface> Feedback::text(int requested_size, std::string_view words, Color color) {
-    if (TTF_WasInit() == 0)
-        return EMPTY_SURFACE();
-    auto& font = m_fonts[requested_size];
+    auto const& font = m_fonts.at(requested_size);
     if (!font)
-        font = Font::create(requested_size);
+        return EMPTY_SURFACE();
     return effect_pictures::shadowed_text(*font, words, color);
 }
 
@@ -208,13 +220,6 @@ void Feedback::watch_pause() {
         hide(*m_pause);
         return;
     }
-    if (!m_pause_picture) {
-        m_pause_picture = effect_pictures::panel(1280, 720, {0, 0, 0, 165});
-        auto const title = text(pause_size, "PAUSE", {255, 255, 255});
-        auto const line = text(hint_size, "ÉCHAP POUR REPRENDRE", {230, 230, 230});
-        effect_pictures::draw_over(*m_pause_picture, *title, (1280 - title->width()) / 2, 260);
-        effect_pictures::draw_over(*m_pause_picture, *line, (1280 - line->width()) / 2, 400);
-    }
     show(*m_pause, m_pause_picture, 0, 0);
 }
 
@@ -242,7 +247,7 @@ void Feedback::watch_shopkeeper() {
     Vector2 const corner = waiting->position();
     int const centre_x = static_cast<int>(corner.x) + ZubrikBoss::size / 2;
     int const centre_y = static_cast<int>(corner.y) + ZubrikBoss::size / 2;
-    constexpr int radius = ZubrikBoss::size / 2 + 18;
+    constexpr int radius = ring_radius;
     double const left = std::clamp(*waiting->click_timer / ZubrikBoss::click_window, 0.0, 1.0);
     int const step = static_cast<int>(std::ceil(left * ring_steps));
     if (step != m_ring_step) {
@@ -251,18 +256,12 @@ void Feedback::watch_shopkeeper() {
         // Green while there is time, through yellow to red as it runs out.
         Color const color = portion > 0.5 ? mix({250, 215, 60}, {90, 225, 90}, (portion - 0.5) * 2)
                                           : mix({240, 60, 40}, {250, 215, 60}, portion * 2);
-        if (!m_ring_canvas)
-            m_ring_canvas.emplace(2 * radius, 2 * radius);
         auto const& picture = m_ring_canvas->next();
         effect_pictures::draw_ring(*picture, radius, radius, radius, 7, color, portion);
         show(*m_ring, picture, centre_x - radius, centre_y - radius);
     }
-    if (m_ring_track->image == EMPTY_SURFACE())
-        show(*m_ring_track, effect_pictures::ring(radius, 7, {255, 255, 255, 60}), centre_x - radius,
-             centre_y - radius);
+    show(*m_ring_track, m_ring_track_picture, centre_x - radius, centre_y - radius);
 
-    if (!m_hint_picture)
-        m_hint_picture.emplace(text(hint_size, "CLIQUE SUR LE MARCHAND !", {255, 240, 170}));
     // A slow pulse, on the window's own clock so that it follows the pause.
     double const elapsed = ZubrikBoss::click_window - *waiting->click_timer;
     double const opacity = 0.7 + 0.3 * std::cos(elapsed * 2 * std::numbers::pi * 1.5);
@@ -342,9 +341,8 @@ void Feedback::coin_hit(Entity const& coin, int reward) {
     constexpr int half = 112;
     // A white-hot flash, a ring of light running out and the sparks: gold coins burn warm,
     // wizard coins violet.
-    auto& flash = m_flashes[{size, wizard}];
-    if (!flash)
-        flash = effect_pictures::glow(size, wizard ? Color{230, 210, 255, 255} : Color{255, 245, 200, 255});
+    auto const flash =
+        effect_pictures::glow(size, wizard ? Color{230, 210, 255, 255} : Color{255, 245, 200, 255});
     Color const ring_color = wizard ? Color{190, 150, 255, 230} : Color{255, 205, 80, 230};
     auto canvas = std::make_shared<Canvas>(2 * half, 2 * half);
     add_effect(RenderingGroup::DEFAULT, world_layer, burst_seconds,
@@ -365,14 +363,8 @@ void Feedback::coin_hit(Entity const& coin, int reward) {
                         static_cast<int>(centre.y) - half);
                });
 
-    auto found = m_score_pictures.find({reward, wizard});
-    if (found == m_score_pictures.end()) {
-        auto picture = text(score_size, "+" + std::to_string(reward),
-                            wizard ? Color{175, 205, 255} : Color{255, 225, 80});
-        found = m_score_pictures.emplace(std::pair(reward, wizard), FadeSteps(std::move(picture))).first;
-    }
-    // The map's elements stay where they are, and the effects go before this layer.
-    FadeSteps* score = &found->second;
+    auto const score = std::make_shared<Fading>(
+        text(score_size, "+" + std::to_string(reward), wizard ? Color{175, 205, 255} : Color{255, 225, 80}));
     add_effect(RenderingGroup::DEFAULT, world_layer, score_seconds,
                [score, centre](Sprite& sprite, double age) {
                    double const rise = 44 * std::sin(age / score_seconds * std::numbers::pi / 2);
@@ -395,12 +387,11 @@ void Feedback::shot_blocked(Entity const& fire) {
     play("shot_blocked");
     Vector2 const centre = centre_of(drawn_area(fire));
     constexpr int radius = 70;
-    if (!m_fire_glow)
-        m_fire_glow.emplace(effect_pictures::glow(radius, {200, 240, 255, 235}));
+    auto const flash = std::make_shared<Fading>(effect_pictures::glow(radius, {200, 240, 255, 235}));
     add_effect(RenderingGroup::DEFAULT, world_layer, fire_flash_seconds,
-               [this, centre](Sprite& sprite, double age) {
-                   show(sprite, m_fire_glow->at(1 - age / fire_flash_seconds),
-                        static_cast<int>(centre.x) - radius, static_cast<int>(centre.y) - radius);
+               [flash, centre](Sprite& sprite, double age) {
+                   show(sprite, flash->at(1 - age / fire_flash_seconds), static_cast<int>(centre.x) - radius,
+                        static_cast<int>(centre.y) - radius);
                });
 }
 

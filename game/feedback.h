@@ -107,7 +107,8 @@ private:
     static void show(Sprite& sprite, RefPtr<Surface> const& image, int x, int y);
     static void hide(Sprite& sprite);
 
-    // Text pictures; empty while font rendering is not running (some headless tests).
+    // Text pictures in the fonts made at construction; empty when font rendering was not
+    // running then (some headless tests).
     RefPtr<Surface> text(int requested_size, std::string_view words, Color color);
 
     static inline Feedback* s_current = nullptr;
@@ -116,14 +117,12 @@ private:
     SystemRandom m_random;
     RefPtr<TickEntry> m_tick;
     std::vector<Effect> m_effects;
+    // Kept for the run, made at construction.
     std::map<int, RefPtr<Font>> m_fonts;
-    // "+1" and "+2", gold and wizard.
-    std::map<std::pair<int, bool>, effect_pictures::FadeSteps> m_score_pictures;
-    std::optional<effect_pictures::FadeSteps> m_fire_glow;
-    // The flash of a burst, by coin size and kind.
-    std::map<std::pair<int, bool>, RefPtr<Surface>> m_flashes;
+    RefPtr<Surface> m_pause_picture;
     std::optional<effect_pictures::Fading> m_hint_picture;
     std::optional<effect_pictures::Canvas> m_ring_canvas;
+    RefPtr<Surface> m_ring_track_picture;
 
     RefPtr<Sprite> m_controls;
     RefPtr<Sprite> m_wave_corner;
@@ -131,7 +130,6 @@ private:
     RefPtr<Sprite> m_ring_track;
     RefPtr<Sprite> m_ring;
     RefPtr<Sprite> m_pause;
-    RefPtr<Surface> m_pause_picture;
 
     bool m_shopkeeper_waiting = false;
     int m_ring_step = -1;

@@ -111,11 +111,11 @@ ScreenButtonEntity::ScreenButtonEntity(double x, double y, char const* picture) 
     set_position({x - huge_x / 2.0, y - huge_y / 2.0});
     huge_button_sprite = assets::scaled_sprite(picture, huge_x, huge_y);
     m_sprite = attach_component(make_sprite(huge_button_sprite, position()));
+    // Made with the button, so that its memory does not depend on where the pointer went.
+    m_hover_picture = effect_pictures::brightened(*huge_button_sprite, 0.3);
 }
 
 void ScreenButtonEntity::show_hover(bool on) {
-    if (on && !m_hover_picture)
-        m_hover_picture = effect_pictures::brightened(*huge_button_sprite, 0.3);
     auto const& wanted = on ? m_hover_picture : huge_button_sprite;
     if (m_sprite->image == wanted)
         return;

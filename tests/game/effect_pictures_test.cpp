@@ -100,15 +100,33 @@ TEST(EffectPicturesTest, sparks_fly_out_and_shrink_to_nothing) {
             ASSERT_EQ(end->pixel(x, y).a, 0);
 }
 
-TEST(EffectPicturesTest, fade_steps_are_made_once_and_the_picture_itself_at_full_opacity) {
+// The UI group knows a changed picture by its identity: each change must bring another
+// surface, and no change none.
+TEST(EffectPicturesTest, a_fading_picture_changes_identity_only_when_its_opacity_changes_step) {
     auto picture = Surface::create(2, 2);
     picture->fill({10, 20, 30, 160});
-    FadeSteps steps(picture);
-    EXPECT_EQ(steps.at(1), picture);
-    EXPECT_EQ(steps.at(1.7), picture);
-    EXPECT_EQ(steps.at(0.5), steps.at(0.51)) << "the same step, made once";
-    EXPECT_EQ(steps.at(0.5)->pixel(0, 0), (Color{10, 20, 30, 80}));
-    EXPECT_EQ(steps.at(-1)->pixel(0, 0).a, 0);
+    Fading fading(picture, 4);
+    EXPECT_EQ(fading.at(1), picture);
+    EXPECT_EQ(fading.at(1.7), picture);
+    RefPtr<Surface> const half = fading.at(0.5);
+    EXPECT_EQ(half->pixel(0, 0), (Color{10, 20, 30, 80}));
+    EXPECT_EQ(fading.at(0.52), half) << "the same step: not drawn again";
+    RefPtr<Surface> const quarter = fading.at(0.25);
+    EXPECT_NE(quarter, half);
+    EXPECT_EQ(quarter->pixel(0, 0).a, 40);
+    EXPECT_EQ(half->pixel(0, 0).a, 80) << "the last picture shown is left alone";
+    EXPECT_EQ(fading.at(-1)->pixel(0, 0).a, 0);
+}
+
+TEST(EffectPicturesTest, a_canvas_hands_out_its_two_pictures_in_turn_cleared) {
+    Canvas canvas(3, 3);
+    RefPtr<Surface> const first = canvas.next();
+    first->fill({255, 0, 0, 255});
+    RefPtr<Surface> const second = canvas.next();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(first->pixel(1, 1), (Color{255, 0, 0, 255})) << "what was shown last stays";
+    EXPECT_EQ(canvas.next(), first);
+    EXPECT_EQ(first->pixel(1, 1).a, 0);
 }
 
 } // namespace
