@@ -1,8 +1,9 @@
 #include "game/coin_spawner.h"
 
-#include "engine/game.h"
 #include "engine/core/log.h"
+#include "engine/game.h"
 #include "game/coins.h"
+#include "game/feedback.h"
 #include "game/shopkeeper.h"
 
 #include <charconv>
@@ -84,6 +85,7 @@ void CoinSpawner::_tick() {
     if (wave) {
         spawn_listing();
         wave = false;
+        feedback::wave_listed(level);
     }
     if (paused)
         return;

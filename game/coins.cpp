@@ -3,6 +3,7 @@
 #include "engine/assets.h"
 #include "engine/game.h"
 #include "game/counters.h"
+#include "game/feedback.h"
 #include "game/fire.h"
 
 namespace vorlix {
@@ -25,6 +26,7 @@ ClassicCoinEntity::ClassicCoinEntity(double x, double y) : Coin(1) {
 void ClassicCoinEntity::_tick() {
     position().x += coin_speed * game().delta_time;
     if (position().x > 1280) {
+        feedback::got_through(*this);
         // Gone before the life is lowered, so a game over finds it destroyed already.
         game().world->destroy_entity(*this);
         modify_life(-1);
@@ -46,10 +48,14 @@ void WizardCoinEntity::_tick() {
     double const d = game().delta_time;
     auto& random = game().random();
     if (position().x >= shooting_line) {
+        double const before = timer;
         timer -= d;
+        if (before >= 0.5 && timer < 0.5)
+            feedback::wizard_trembles();
         if (timer <= 0) {
             int const n = random.randint(-19, 19);
             game().world->spawn_entity(make<WizardProjectileEntity>(position().x, position().y - n));
+            feedback::wizard_shot();
             timer = shoot_cooldown;
             position() = position_backup;
         }
@@ -74,6 +80,7 @@ WizardProjectileEntity::WizardProjectileEntity(double x, double y) {
 void WizardProjectileEntity::_tick() {
     position().x += projectile_speed * game().delta_time;
     if (position().x > 1200) {
+        feedback::got_through(*this);
         game().world->destroy_entity(*this);
         modify_life(-1);
     }
@@ -81,8 +88,10 @@ void WizardProjectileEntity::_tick() {
 
 void WizardProjectileEntity::_on_collide(Entity& other) {
     // The fire's body is the shield; everything else lets the shot through.
-    if (dynamic_cast<FireEntity*>(&other))
+    if (dynamic_cast<FireEntity*>(&other)) {
+        feedback::shot_blocked(other);
         game().world->destroy_entity(*this);
+    }
 }
 
 } // namespace vorlix

@@ -4,6 +4,7 @@
 #include "engine/core/contract.h"
 #include "engine/game.h"
 #include "game/counters.h"
+#include "game/feedback.h"
 
 #include <cstdio>
 #include <string>
@@ -140,8 +141,16 @@ Callback PowerupMenu::upgrade_callback(void (Powers::*upgrader)()) {
         auto menu = weak.strong_ref();
         if (!menu)
             return;
+        int const enemies_before = enemy;
         ((*menu->powers).*upgrader)();
         menu->update_upgrade_state();
+        // A purchase always costs enemies; a refused one changes nothing.
+        auto const& button = upgrader == &Powers::upgrade_coins_pierced
+                                 ? menu->coins_pierced_upgrade_buy_button
+                                 : menu->fire_rate_upgrade_buy_button;
+        feedback::purchase(enemy < enemies_before,
+                           Rect::from_doubles(button->position().x, button->position().y, button->size().x,
+                                              button->size().y));
     };
 }
 

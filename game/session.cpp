@@ -43,8 +43,8 @@ Session::Session(std::unique_ptr<Platform> platform, std::unique_ptr<Random> ran
 
 Session::~Session() = default;
 
-void Session::launch() {
-    launch_game();
+void Session::launch(LaunchOptions const& options) {
+    launch_game(options);
 }
 
 } // namespace vorlix

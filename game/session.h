@@ -5,7 +5,8 @@
 
 #include "engine/fonts.h"
 #include "engine/game.h"
-#include "game/powerup_menu.h"
+include "game/powerup_menu.h"
+#include "game/vorlix.h"
 
 #include <cstdio>
 #include <memory>
@@ -31,7 +32,7 @@ public:
 
     Game& game() { return m_game; }
     // The game's entry: the start screen, then frames until the close request.
-    void launch();
+    void launch(LaunchOptions const& options = {});
 
 private:
     // Puts the shared game state and the entity numbering back to a program's start when

@@ -72,7 +72,7 @@ void ZubrikBoss::tick_arrival(double d) {
     if (x < 500)
         x = std::min(x + 600 * d, 500.0);
     else if (!click_timer)
-        click_timer = 3;
+        click_timer = click_window;
     if (click_timer) {
         *click_timer -= d;
         // A timer of exactly 0 still counts as open.

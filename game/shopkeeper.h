@@ -14,6 +14,8 @@ class ZubrikBoss final : public Entity, public EventConsumer {
     VORLIX_OBJECT(ZubrikBoss, Entity, EventConsumer)
 public:
     static constexpr int size = 128;
+    // Seconds the shopkeeper waits for a click once he stands at x 500.
+    static constexpr double click_window = 3;
 
     // A span of the animation clock, in seconds.
     struct Keyframe {

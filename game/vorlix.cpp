@@ -6,8 +6,12 @@
 #include "engine/systems/rendering.h"
 #include "game/coin_spawner.h"
 #include "game/counters.h"
+#include "game/effect_pictures.h"
+#include "game/feedback.h"
 #include "game/fire.h"
 #include "game/grounds.h"
+
+#include <optional>
 
 namespace vorlix {
 
@@ -51,11 +55,14 @@ void load_game_pictures() {
         assets::load(picture.folder, picture.name);
 }
 
-void launch_game() {
+void launch_game(LaunchOptions const& options) {
     // Every picture is read before the first frame, so a missing one stops the game now
     // rather than minutes into it.
     load_game_pictures();
     game().initialize_game();
+    std::optional<Feedback> feedback;
+    if (options.feedback)
+        feedback.emplace(options.sound);
     game().on_start(start_menu);
     game().log_fps = false;
     game().start();
@@ -64,6 +71,7 @@ void launch_game() {
 void start_menu() {
     game().renderer->set_background(assets::grounds("menu_background.png"));
     spawn<StartButtonEntity>();
+    feedback::start_screen();
 }
 
 void game_start() {
@@ -75,6 +83,7 @@ void game_start() {
     spawn<ScoreText>();
     spawn<EnemyText>();
     spawn<LifeText>();
+    feedback::game_started();
 }
 
 void end_game() {
@@ -82,6 +91,7 @@ void end_game() {
         return;
     game_over = true;
     game().renderer->set_background(assets::grounds("game_over.png"));
+    feedback::game_lost();
     for (auto const& entity : game().world->get_entities()) {
         auto const* survivor = dynamic_cast<SurvivesGameOver const*>(entity.ptr());
         if (!survivor || !survivor->survive_game_over())
@@ -101,6 +111,16 @@ ScreenButtonEntity::ScreenButtonEntity(double x, double y, char const* picture) 
     set_position({x - huge_x / 2.0, y - huge_y / 2.0});
     huge_button_sprite = assets::scaled_sprite(picture, huge_x, huge_y);
     m_sprite = attach_component(make_sprite(huge_button_sprite, position()));
+    // Made with the button, so that its memory does not depend on where the pointer went.
+    m_hover_picture = effect_pictures::brightened(*huge_button_sprite, 0.3);
+}
+
+void ScreenButtonEntity::show_hover(bool on) {
+    auto const& wanted = on ? m_hover_picture : huge_button_sprite;
+    if (m_sprite->image == wanted)
+        return;
+    m_sprite->image = wanted;
+    m_sprite->dirty = 1;
 }
 
 bool ScreenButtonEntity::is_pointer_on() const {
@@ -114,8 +134,11 @@ StartButtonEntity::StartButtonEntity(double x, double y)
 
 // Polls the held button rather than a click, so a press dragged onto it counts too.
 void StartButtonEntity::_tick() {
-    if (!is_pointer_on() || !game().input->is_mouse_left_click_down())
+    bool const on = is_pointer_on();
+    show_hover(on);
+    if (!on || !game().input->is_mouse_left_click_down())
         return;
+    feedback::button_pressed();
     destroy_every_entity();
     game_start();
 }
@@ -124,8 +147,11 @@ RestartButtonEntity::RestartButtonEntity(double x, double y)
     : ScreenButtonEntity(x, y, "restart_button.png") {}
 
 void RestartButtonEntity::_tick() {
-    if (!is_pointer_on() || !game().input->is_mouse_left_click_down())
+    bool const on = is_pointer_on();
+    show_hover(on);
+    if (!on || !game().input->is_mouse_left_click_down())
         return;
+    feedback::button_pressed();
     destroy_every_entity();
     game_over = false;
     game_start();

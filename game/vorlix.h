@@ -15,9 +15,19 @@ class VorlixSprite;
 // True from the loss of the life until the restart button is used.
 inline bool game_over = false;
 
+class SoundSink;
+
+struct LaunchOptions {
+    // Where the sounds go; none plays nothing.
+    SoundSink* sound = nullptr;
+    // The effects, overlays and sounds around the rules (game/feedback.h). Without them the
+    // game plays exactly the same, only bare.
+    bool feedback = true;
+};
+
 // The game's entry: sets the engine up, shows the start screen and runs until the window
 // is closed.
-void launch_game();
+void launch_game(LaunchOptions const& options = {});
 // The on-start function: the start screen.
 void start_menu();
 // Builds a new game on the game screen.
@@ -49,9 +59,12 @@ public:
 
 protected:
     ScreenButtonEntity(double x, double y, char const* picture);
+    // Shows the button brighter while the pointer is on it; only its picture changes.
+    void show_hover(bool on);
 
 private:
     RefPtr<VorlixSprite> m_sprite;
+    RefPtr<Surface> m_hover_picture;
 };
 
 class StartButtonEntity final : public ScreenButtonEntity {

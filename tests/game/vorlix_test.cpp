@@ -229,6 +229,33 @@ TEST_F(ScreensTest, losing_shows_the_final_score_and_a_restart_button) {
                                                   "Destroying LifeText7", "Destroying ClassicCoinEntity8"}));
 }
 
+// JOUER and REJOUER are brighter while the pointer is over them (their test pictures are
+// plain green and red); nothing else about them changes.
+TEST_F(ScreensTest, the_buttons_light_up_under_the_pointer) {
+    constexpr Color start_button{0, 150, 0};
+    constexpr Color restart_button{150, 0, 0};
+    // 30 % of the way to white.
+    constexpr Color start_lit{77, 182, 77};
+    constexpr Color restart_lit{182, 77, 77};
+    platform().move_pointer(1, 640, 360);
+    platform().move_pointer(2, 10, 10);
+    at_frame(1, [&] { EXPECT_EQ(screen_at(640, 305), start_lit); });
+    at_frame(2, [&] {
+        EXPECT_EQ(screen_at(640, 305), start_button);
+        EXPECT_EQ(single<StartButtonEntity>()->huge_button_sprite->pixel(0, 0), start_button);
+    });
+    start_game_at(3);
+    release_left(4, 640, 360);
+    lose_after(5);
+    platform().move_pointer(8, 640, 500);
+    platform().move_pointer(9, 640, 600);
+    at_frame(7, [&] { EXPECT_EQ(screen_at(640, 445), restart_button); });
+    at_frame(8, [&] { EXPECT_EQ(screen_at(640, 445), restart_lit); });
+    at_frame(9, [&] { EXPECT_EQ(screen_at(640, 445), restart_button); });
+    launch(10);
+    EXPECT_EQ(lines_starting("Destroying RestartButtonEntity").size(), 0u) << "looked at, not pressed";
+}
+
 TEST_F(ScreensTest, the_restart_button_builds_a_fresh_game) {
     start_game_at(1);
     release_left(2, 640, 360);

@@ -80,10 +80,10 @@ protected:
     }
 
     // The real entry: start screen first; the run ends after `frames` frames.
-    void launch(int frames) {
+    void launch(int frames, LaunchOptions const& options = {}) {
         watch_frames();
         platform().close_after(frames);
-        m_session->launch();
+        m_session->launch(options);
     }
     // A running game without screens: `setup` runs at start, before the first frame.
     void run(int frames, std::function<void()> setup) {
