@@ -5,7 +5,7 @@
 
 #include "engine/fonts.h"
 #include "engine/game.h"
-include "game/powerup_menu.h"
+#include "game/powerup_menu.h"
 #include "game/vorlix.h"
 
 #include <cstdio>
