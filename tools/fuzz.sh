@@ -6,13 +6,16 @@
 #   bash tools/fuzz.sh                      # seeds 1..4, 60 min of game time each
 #   bash tools/fuzz.sh --seed 100 --seeds 8 --minutes 30
 #   bash tools/fuzz.sh --release --memory-every 60   # no sanitizers: resident memory figures
+#   bash tools/fuzz.sh --seed 101 --start-wave 10-30 --upgrades 0-40   # the late game
 #
 # Options after --release go to vorlix_fuzz (see build/fuzz/tools/fuzz/vorlix_fuzz --help).
 # Each seed plays its whole time (--keep-going): a broken invariant is told once, at its
 # first break. Replays of failing runs land in build/fuzz/replays/ (or --replay-dir DIR); each
 # failure prints the frame and the commands that reproduce it:
 # build/fuzz/vorlix --replay FILE --headless (the run itself, and any contract violation or
-# sanitizer report) and vorlix_fuzz --check FILE (the invariants). Under the
+# sanitizer report) and vorlix_fuzz --check FILE (the invariants); a late run's replay plays
+# the same only under vorlix_fuzz --check FILE with its --start-wave and --upgrades (the
+# report prints that command). See docs/fuzzing.md. Under the
 # sanitizers a run is far faster than real time (about 20-40 s per hour of game time here).
 # --release builds without sanitizers in build/fuzz-release: AddressSanitizer keeps freed
 # memory in quarantine (256 MiB), so only that build tells anything about resident memory.
