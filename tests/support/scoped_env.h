@@ -15,6 +15,13 @@ public:
         if (char const* value = SDL_getenv(name))
             m_value = value;
     }
+    // Sets it to `value` (removes it for nullopt) until the end.
+    ScopedEnv(char const* name, std::optional<std::string> const& value) : ScopedEnv(name) {
+        if (value)
+            setenv(name, value->c_str(), 1);
+        else
+            unsetenv(name);
+    }
     ~ScopedEnv() {
         if (m_value)
             setenv(m_name, m_value->c_str(), 1);
