@@ -221,13 +221,12 @@ protected:
 
     // Starts a game, puts a gold coin in the fire's line and shoots once. After the game
     // frame of each sound the test waits, in real time, for the sound to be mixed whole.
-    Heard play(SessionOptions options) {
+    Heard play(bool sound, bool muted = false) {
         Heard heard;
         LogCapture log;
         Report report;
-        options.fps_cap = 0;
-        options.errors = report.file();
-        options.volume = 100;
+        SessionOptions const options{
+            .fps_cap = 0, .errors = report.file(), .sound = sound, .volume = 100, .muted = muted};
         auto owned = scripted();
         owned->move_pointer(3, 640, 360);
         owned->queue_event(3, Event::mouse_press(MouseButton::Left, 640, 360));
@@ -310,10 +309,10 @@ protected:
 
 TEST_F(SessionSoundTest,
        a_shot_and_a_kill_sound_when_they_happen_and_muting_or_no_device_change_nothing_else) {
-    auto const silent = play(SessionOptions{});
+    auto const silent = play(false);
     EXPECT_EQ(silent.errors, "");
 
-    auto const loud = play(SessionOptions{.sound = true});
+    auto const loud = play(true);
     EXPECT_EQ(loud.lines, silent.lines) << "sound changed the game";
     ASSERT_FALSE(loud.output.empty());
     long const shot = first_at(loud.output, shot_level);
@@ -327,14 +326,14 @@ TEST_F(SessionSoundTest,
     EXPECT_EQ(std::count(loud.output.begin(), loud.output.end(), 0),
               static_cast<long>(loud.output.size()) - shot_frames - hit_frames);
 
-    auto const muted = play(SessionOptions{.sound = true, .muted = true});
+    auto const muted = play(true, true);
     EXPECT_EQ(muted.lines, silent.lines);
     ASSERT_FALSE(muted.output.empty());
     EXPECT_TRUE(
         std::all_of(muted.output.begin(), muted.output.end(), [](int sample) { return sample == 0; }));
 
     testing::ScopedEnv const no_device{"SDL_AUDIODRIVER", "nonexistent"};
-    auto const without = play(SessionOptions{.sound = true});
+    auto const without = play(true);
     EXPECT_EQ(without.lines, silent.lines);
     EXPECT_EQ(without.errors,
               "vorlix: no audio: Audio target 'nonexistent' not available; playing silently\n");
