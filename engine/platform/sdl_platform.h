@@ -42,6 +42,7 @@ protected:
 private:
     void wait_for_refresh();
     void toggle_fullscreen();
+    void window_resized(int width, int height);
 
     SDL_Window* m_window = nullptr;
     // The game's picture at its own size; the window shows it through the letterbox.
