@@ -119,6 +119,7 @@ BestScores::Parsed BestScores::parse(std::string_view text) {
         if (!record) {
             parsed.problem =
                 "line " + std::to_string(number) + ": " + quoted(line) + " is not SCORE WAVE DATE";
+            parsed.table.clear();
             return parsed;
         }
         parsed.table.push_back(*record);

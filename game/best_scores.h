@@ -69,7 +69,8 @@ public:
     static std::string to_text(std::vector<ScoreRecord> const& table);
     struct Parsed {
         std::vector<ScoreRecord> table;
-        // What is wrong, "line 3: ..." when the text is not a best-scores file.
+        // What is wrong, "line 3: ..." when the text is not a best-scores file (and the
+        // table is then empty).
         std::string problem;
         // The version a later game wrote, which this one leaves alone.
         std::optional<int> later_version;

@@ -26,10 +26,15 @@ std::optional<int> whole_number(std::string_view text, int low, int high) {
     return value;
 }
 
-std::optional<bool> yes_or_no(std::string_view text) {
+std::string lowered(std::string_view text) {
     std::string lower(text);
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower;
+}
+
+std::optional<bool> yes_or_no(std::string_view text) {
+    std::string const lower = lowered(text);
     for (char const* yes : {"true", "yes", "on", "1"})
         if (lower == yes)
             return true;
@@ -56,8 +61,9 @@ char const* yes_no(bool value) {
 
 int on_value(void* user, char const* section, char const* name, char const* value) {
     auto& parsed = *static_cast<SettingsFile::Parsed*>(user);
-    std::string_view const key = name;
-    std::string_view const place = section;
+    // Names are read as INI files usually are, whatever their case.
+    std::string const key = lowered(name);
+    std::string const place = lowered(section);
     auto const refuse = [&](std::string_view expected, std::string const& fallback) {
         parsed.problems.push_back(std::string(place) + "." + std::string(key) + " = \"" + value +
                                   "\" is not " + std::string(expected) + "; using " + fallback);

@@ -20,12 +20,13 @@ FileLock::FileLock(fs::path const& path) {
         return;
     }
     int descriptor = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    int const error = errno;
     // A lock file left by an earlier run in a folder that has since become read-only still
     // locks: flock needs no write access.
-    if (descriptor < 0 && (errno == EROFS || errno == EACCES))
+    if (descriptor < 0 && (error == EROFS || error == EACCES))
         descriptor = ::open(lock_path.c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0) {
-        m_failure = "cannot lock " + lock_path.string() + ": " + std::generic_category().message(errno);
+        m_failure = "cannot lock " + lock_path.string() + ": " + std::generic_category().message(error);
         return;
     }
     while (::flock(descriptor, LOCK_EX) != 0) {

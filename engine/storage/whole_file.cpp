@@ -45,7 +45,8 @@ FileText read_whole_file(fs::path const& path, std::size_t limit) {
     FileText file;
     int const descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0) {
-        if (errno == ENOENT)
+        // Under a file rather than a folder, no file can be there either.
+        if (errno == ENOENT || errno == ENOTDIR)
             return file;
         file.state = FileText::State::failed;
         file.failure = reason(errno);

@@ -24,6 +24,7 @@ struct FileText {
 };
 
 // Reads `path` whole; a file longer than `limit` bytes is not read but told as too_large.
+// A path under a file rather than a folder is missing.
 FileText read_whole_file(std::filesystem::path const& path, std::size_t limit);
 
 // Replaces `path` with `text` (creating the missing folders above it). The reason it
