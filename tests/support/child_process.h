@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -115,23 +116,39 @@ inline ChildEnd run_in_child(std::function<std::string()> const& body) {
     return ChildProcess(body).wait();
 }
 
-// In a child: mounts made from now on are its own. The reason when the system refuses.
+inline bool write_small_file(char const* path, std::string const& text) {
+    FILE* file = std::fopen(path, "w");
+    if (!file)
+        return false;
+    bool const written = std::fputs(text.c_str(), file) >= 0;
+    return std::fclose(file) == 0 && written;
+}
+
+// In a child: mounts made from now on are its own. Without root, a user namespace of its
+// own (keeping its user and group ids) gives it the right to mount. The reason when the
+// system refuses.
 inline std::optional<std::string> enter_private_mounts() {
-    if (::unshare(CLONE_NEWNS) != 0)
-        return std::string("no private mount namespace here: ") + std::strerror(errno);
+    if (::unshare(CLONE_NEWNS) != 0) {
+        std::string const refused = std::strerror(errno);
+        std::string const user = std::to_string(::geteuid());
+        std::string const group = std::to_string(::getegid());
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            return "no private mount namespace here: " + refused +
+                   "; no user namespace: " + std::strerror(errno);
+        if (!write_small_file("/proc/self/setgroups", "deny") ||
+            !write_small_file("/proc/self/uid_map", user + " " + user + " 1\n") ||
+            !write_small_file("/proc/self/gid_map", group + " " + group + " 1\n"))
+            return std::string("cannot map the user namespace's ids: ") + std::strerror(errno);
+    }
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
         return std::string("cannot make the mounts private: ") + std::strerror(errno);
     return std::nullopt;
 }
 
-// In a child: `folder` becomes read-only for it, as on a read-only file system. Without
-// namespaces, a user other than root is stopped by the folder's mode instead.
+// In a child: `folder` becomes read-only for it, as on a read-only file system.
 inline std::optional<std::string> make_read_only(std::filesystem::path const& folder) {
-    if (auto refused = enter_private_mounts()) {
-        if (::geteuid() != 0 && ::chmod(folder.c_str(), 0555) == 0)
-            return std::nullopt;
+    if (auto refused = enter_private_mounts())
         return refused;
-    }
     if (::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
         ::mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
         return std::string("cannot mount read-only: ") + std::strerror(errno);
