@@ -174,6 +174,8 @@ BestScores::Added BestScores::add(ScoreRecord record) {
 
     std::vector<ScoreRecord> const before = merged(m_saved, m_pending);
     m_pending.push_back(record);
+    // Beyond its ten best, no game of this run can ever be among the ten.
+    m_pending = ranked(std::move(m_pending));
     m_table = merged(m_saved, m_pending);
 
     if (writable && failure.empty()) {
@@ -194,7 +196,8 @@ BestScores::Added BestScores::add(ScoreRecord record) {
     Added added;
     if (index < kept) {
         added.index = index;
-        added.new_best = index == 0 && (before.empty() || record.score > before.front().score);
+        // First means strictly above every game before it.
+        added.new_best = index == 0;
     }
     return added;
 }

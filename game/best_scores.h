@@ -62,7 +62,8 @@ public:
         std::optional<std::size_t> index;
     };
     // A finished game (an empty date is today's): locks, reads the file again, merges and
-    // writes. A game with no score is not kept and writes nothing.
+    // writes. A game with no score is not kept and writes nothing. The wave is at least 1
+    // and a date YYYY-MM-DD: anything else is the caller's mistake and breaks a contract.
     Added add(ScoreRecord record);
 
     // The file's text for a table, and the table a file's text holds.

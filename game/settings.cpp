@@ -44,13 +44,18 @@ std::optional<bool> yes_or_no(std::string_view text) {
     return std::nullopt;
 }
 
+bool fits(WindowSize size) {
+    return size.width >= WindowSize::min_width && size.height >= WindowSize::min_height &&
+           size.width <= WindowSize::max_side && size.height <= WindowSize::max_side;
+}
+
 std::optional<WindowSize> window_size(std::string_view text) {
     std::size_t const x = text.find('x');
     if (x == text.npos)
         return std::nullopt;
-    auto const width = whole_number(text.substr(0, x), WindowSize::min_width, WindowSize::max_side);
-    auto const height = whole_number(text.substr(x + 1), WindowSize::min_height, WindowSize::max_side);
-    if (!width || !height)
+    auto const width = whole_number(text.substr(0, x), 1, WindowSize::max_side);
+    auto const height = whole_number(text.substr(x + 1), 1, WindowSize::max_side);
+    if (!width || !height || !fits({*width, *height}))
         return std::nullopt;
     return WindowSize{*width, *height};
 }
@@ -164,7 +169,12 @@ SettingsFile::SettingsFile(fs::path folder, std::FILE* err)
     }
 }
 
-void SettingsFile::save(Settings const& settings) {
+void SettingsFile::save(Settings settings) {
+    // Only what the next run can read back is kept: a volume within range, a window size
+    // within bounds (a window shrunk below them is not worth remembering).
+    settings.volume = std::clamp(settings.volume, 0, Settings::max_volume);
+    if (settings.window && !fits(*settings.window))
+        settings.window.reset();
     m_settings = settings;
     if (!m_writable || m_on_disk == settings)
         return;

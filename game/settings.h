@@ -63,8 +63,9 @@ public:
     std::filesystem::path const& path() const { return m_path; }
 
     // Takes `settings` for the run and writes them when the file does not already say
-    // exactly that. A failure is told once and the settings hold for the run.
-    void save(Settings const& settings);
+    // exactly that. A failure is told once and the settings hold for the run. A volume out
+    // of range is brought within it, and a window size out of bounds is dropped.
+    void save(Settings settings);
 
     static std::string to_text(Settings const& settings);
     struct Parsed {

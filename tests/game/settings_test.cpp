@@ -83,6 +83,38 @@ TEST(SettingsTest, a_file_is_written_only_when_the_settings_differ_from_it) {
     EXPECT_EQ(err.text(), "");
 }
 
+TEST(SettingsTest, what_is_saved_is_what_the_next_run_can_read) {
+    struct Case {
+        int volume;
+        std::optional<WindowSize> window;
+        int saved_volume;
+        std::optional<WindowSize> saved_window;
+    };
+    Case const cases[] = {
+        {150, WindowSize{320, 180}, 100, WindowSize{320, 180}},
+        {-5, WindowSize{16384, 16384}, 0, WindowSize{16384, 16384}},
+        {0, WindowSize{319, 600}, 0, std::nullopt},
+        {100, WindowSize{800, 179}, 100, std::nullopt},
+        {55, WindowSize{16385, 900}, 55, std::nullopt},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.volume);
+        TemporaryFolder const root;
+        ErrorStream err;
+        SettingsFile file(root.path(), err.file());
+        Settings settings;
+        settings.volume = c.volume;
+        settings.window = c.window;
+        file.save(settings);
+        Settings expected;
+        expected.volume = c.saved_volume;
+        expected.window = c.saved_window;
+        EXPECT_EQ(file.settings(), expected);
+        EXPECT_EQ(SettingsFile(root.path(), err.file()).settings(), expected);
+        EXPECT_EQ(err.text(), "");
+    }
+}
+
 TEST(SettingsTest, what_the_game_does_not_know_is_ignored) {
     Settings expected;
     expected.muted = true;
