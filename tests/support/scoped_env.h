@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 #include <cstdlib>
+#include <ctime>
 #include <optional>
 #include <string>
 
@@ -34,6 +35,25 @@ public:
 private:
     char const* m_name;
     std::optional<std::string> m_value;
+};
+
+// Local time is `zone` ("UTC0", "EST5") until the end of a test. The C library reads TZ
+// again only at tzset, so both ends call it.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(char const* zone) {
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~ScopedTimeZone() {
+        m_env.reset();
+        tzset();
+    }
+    ScopedTimeZone(ScopedTimeZone const&) = delete;
+    ScopedTimeZone& operator=(ScopedTimeZone const&) = delete;
+
+private:
+    std::optional<ScopedEnv> m_env{std::in_place, "TZ"};
 };
 
 } // namespace vorlix::testing
