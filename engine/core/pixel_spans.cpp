@@ -65,6 +65,13 @@ void blend_sse2(std::uint32_t* target, std::uint32_t const* source, int count) {
     int i = 0;
     for (; i + 4 <= count; i += 4) {
         __m128i const s = _mm_loadu_si128(reinterpret_cast<__m128i const*>(source + i));
+        __m128i const alpha = _mm_srli_epi32(s, 24);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_set1_epi32(255))) == 0xffff) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i), s);
+            continue;
+        }
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_setzero_si128())) == 0xffff)
+            continue;
         __m128i const d = _mm_loadu_si128(reinterpret_cast<__m128i*>(target + i));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i), blend4(s, d));
     }
@@ -103,6 +110,15 @@ __attribute__((target("avx2"))) void blend_avx2(std::uint32_t* target, std::uint
     int i = 0;
     for (; i + 8 <= count; i += 8) {
         __m256i const s = _mm256_loadu_si256(reinterpret_cast<__m256i const*>(source + i));
+        // A sprite's inside is mostly opaque and its corners clear: whole steps of either
+        // need no arithmetic.
+        __m256i const alpha = _mm256_srli_epi32(s, 24);
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, _mm256_set1_epi32(255))) == -1) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + i), s);
+            continue;
+        }
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, _mm256_setzero_si256())) == -1)
+            continue;
         __m256i const d = _mm256_loadu_si256(reinterpret_cast<__m256i*>(target + i));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + i), blend8(s, d));
     }
