@@ -26,9 +26,9 @@ constexpr long long blend_cost = 2;
 constexpr long long piece_cost = 256;
 constexpr long long area_cost = 512;
 
-// Rows painted together: a band of the window (1280 pixels wide: 160 KB) stays in the
+// Rows painted together: a band of the window (1280 pixels wide: 320 KB) stays in the
 // processor's cache while everything over it is drawn.
-constexpr int band_height = 32;
+constexpr int band_height = 64;
 
 } // namespace
 
@@ -172,6 +172,9 @@ void WorldGroup::paint(Surface& screen, Surface const* background) {
     for (auto const& area : m_changed)
         bounding = bounding.union_with(area);
     bounding = bounding.clip(screen.rect());
+    m_areas_now.clear();
+    for (auto const& sprite : m_sprites)
+        m_areas_now.push_back(draw_area(*sprite));
     for (int top = bounding.y; top < bounding.bottom(); top += band_height) {
         Rect const band{bounding.x, top, bounding.w, std::min(band_height, bounding.bottom() - top)};
         if (background) {
@@ -184,8 +187,13 @@ void WorldGroup::paint(Surface& screen, Surface const* background) {
         // The pieces are in draw order, as find_changed_areas found them.
         auto piece = m_pieces.begin();
         for (std::size_t i = 0; i < m_sprites.size(); ++i) {
+            Rect const& area = m_areas_now[i];
+            if (area.y >= band.bottom() || area.bottom() <= band.y) {
+                while (piece != m_pieces.end() && piece->member == i)
+                    ++piece;
+                continue;
+            }
             Sprite const& sprite = *m_sprites[i];
-            Rect const area = draw_area(sprite);
             if (m_redraw[i]) {
                 Rect const part = area.clip(band);
                 if (!part.empty())

@@ -50,6 +50,8 @@ private:
         Rect part;
     };
     std::vector<Piece> m_pieces;
+    // Where each member is drawn in this frame.
+    std::vector<Rect> m_areas_now;
 };
 
 } // namespace vorlix
