@@ -307,9 +307,9 @@ void game_pictures(int coins, bool shop_open) {
     worst_partial.add(what, times[2], times[1]);
 }
 
-// Why pictures are prepared: the same 100 sprites drawn plain and prepared (run-length
-// encoded tiles), and a small part of a window-sized picture near its bottom, as a
-// partial repaint draws it, from one encoded whole and from the tiles.
+// Why pictures are prepared: the same 100 sprites drawn plain and prepared (drawn from
+// spans), and a small part of a window-sized picture near its bottom, as a partial
+// repaint draws it, from one encoded whole and from the spans.
 void run_length_encoding() {
     Scene scene;
     auto const plain = soft_disc(64, {230, 180, 40});
@@ -371,7 +371,7 @@ void run_length_encoding() {
                                        scene.screen().blit_area(*wide, {600, 620, 64, 64}, 600, 620);
                                    }});
     print_case("64x64 part at row 620 of a 1280x720 picture, encoded whole", parts[0], parts[0]);
-    print_case("64x64 part at row 620 of a 1280x720 picture, in tiles", parts[1], parts[0]);
+    print_case("64x64 part at row 620 of a 1280x720 picture, prepared", parts[1], parts[0]);
 }
 
 } // namespace
