@@ -19,6 +19,9 @@ double time_ns(std::function<void()> const& body);
 void print_header(char const* title);
 // One line: the case, its time, and its ratio to the reference time.
 void print_case(std::string const& name, double ns, double reference_ns);
+// A figure with a goal it must not exceed, for the summary at the end.
+void record_goal(std::string const& name, double figure, double goal);
+void print_summary();
 
 // The pictures as the naive reference loops draw them: plain SDL surfaces, run-length
 // encoded, the fastest form SDL has for alpha-blended drawing. Made once per picture.

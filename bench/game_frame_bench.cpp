@@ -33,6 +33,8 @@ namespace {
 
 constexpr std::size_t wave_coins = 55;
 constexpr std::size_t figures_kept = 40;
+// The machine is shared: each case keeps its best of this many interleaved timings.
+constexpr int rounds = 5;
 
 class LateWave {
 public:
@@ -77,18 +79,29 @@ public:
     }
 
     void frame() { m_game->run_frame(); }
+    // The same frame with the world repainted in full, whatever the renderer would choose.
+    void full_frame() {
+        m_game->renderer->repaint_next_frames = 1;
+        m_game->run_frame();
+    }
 
-    // Fullscreen at 1920x1080: the frame, then its changed areas scaled into the window, as
-    // the real platform shows them.
+    // A new fullscreen window: shown whole once, as the platform does after a resize.
+    void show_on(SDL_Surface* window) { m_letterbox.present(m_platform->screen().sdl(), window, {}, true); }
+    // Fullscreen: the frame, then its changed areas scaled into the window, as the real
+    // platform shows them.
     void scaled_frame(SDL_Surface* window) {
         m_game->run_frame();
         m_letterbox.present(m_platform->screen().sdl(), window, m_platform->last_presented(), false);
     }
-    // The naive way: the same blits, then the whole picture scaled.
+    // The naive way: the same blits, then the whole picture scaled in SDL's fastest form,
+    // a plain stretch without blending.
     void naive_scaled_frame(SDL_Surface* window) {
         naive_frame();
+        SDL_Surface* picture = m_platform->screen().sdl();
         SDL_Rect to{m_letterbox.view().x, m_letterbox.view().y, m_letterbox.view().w, m_letterbox.view().h};
-        SDL_BlitScaled(m_platform->screen().sdl(), nullptr, window, &to);
+        SDL_SetSurfaceBlendMode(picture, SDL_BLENDMODE_NONE);
+        SDL_BlitScaled(picture, nullptr, window, &to);
+        SDL_SetSurfaceBlendMode(picture, SDL_BLENDMODE_BLEND);
     }
     // The frame without its drawing: events, ticks and collisions.
     void logic() {
@@ -148,9 +161,11 @@ void late_wave(bool shop_open) {
         scene.open_shop();
     double naive = std::numeric_limits<double>::infinity();
     double game = std::numeric_limits<double>::infinity();
-    for (int round = 0; round < 3; ++round) {
+    double full = std::numeric_limits<double>::infinity();
+    for (int round = 0; round < rounds; ++round) {
         naive = std::min(naive, time_ns([&] { scene.naive_frame(); }));
         game = std::min(game, time_ns([&] { scene.frame(); }));
+        full = std::min(full, time_ns([&] { scene.full_frame(); }));
     }
     std::string const what = std::string("late wave") + (shop_open ? ", shop open" : "");
     std::printf("  %s: %zu coins, %zu dragons, %zu figures, %zu wizard shots\n", what.c_str(),
@@ -159,24 +174,35 @@ void late_wave(bool shop_open) {
                 scene.count(typeid(WizardProjectileEntity)));
     print_case(what + ": naive blit loop", naive, naive);
     print_case(what + ": game frame, all phases", game, naive);
+    print_case(what + ": game frame, full repaint forced", full, naive);
     double logic = std::numeric_limits<double>::infinity();
     for (int round = 0; round < 3; ++round)
         logic = std::min(logic, time_ns([&] { scene.logic(); }));
     print_case(what + ": of which events, ticks and collisions", logic, naive);
 
+    record_goal(what + ": game frame / naive blit loop", game / naive, 0.6);
+    record_goal(what + ": game frame / full repaint forced", game / full, 1.05);
     if (shop_open)
         return;
-    SDL_Surface* window = SDL_CreateRGBSurfaceWithFormat(0, 1920, 1080, 32, SDL_PIXELFORMAT_ARGB8888);
-    double naive_scaled = std::numeric_limits<double>::infinity();
-    double game_scaled = std::numeric_limits<double>::infinity();
-    for (int round = 0; round < 3; ++round) {
-        naive_scaled = std::min(naive_scaled, time_ns([&] { scene.naive_scaled_frame(window); }));
-        game_scaled = std::min(game_scaled, time_ns([&] { scene.scaled_frame(window); }));
+    for (auto const& [width, height] : {std::pair{1920, 1080}, std::pair{3840, 2160}}) {
+        SDL_Surface* window = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+        scene.show_on(window);
+        double naive_scaled = std::numeric_limits<double>::infinity();
+        double game_scaled = std::numeric_limits<double>::infinity();
+        for (int round = 0; round < rounds; ++round) {
+            naive_scaled = std::min(naive_scaled, time_ns([&] { scene.naive_scaled_frame(window); }));
+            game_scaled = std::min(game_scaled, time_ns([&] { scene.scaled_frame(window); }));
+        }
+        SDL_FreeSurface(window);
+        std::string const size = std::to_string(width) + "x" + std::to_string(height);
+        print_case(what + ", " + size + " fullscreen: naive blits, whole picture scaled", naive_scaled,
+                   naive_scaled);
+        print_case(what + ", " + size + " fullscreen: game frame, changed areas scaled", game_scaled,
+                   naive_scaled);
+        if (width == 3840)
+            record_goal(what + ", " + size + ": game frame / naive scaled loop", game_scaled / naive_scaled,
+                        0.35);
     }
-    SDL_FreeSurface(window);
-    print_case(what + ", 1920x1080 fullscreen: naive blits, whole picture scaled", naive_scaled,
-               naive_scaled);
-    print_case(what + ", 1920x1080 fullscreen: game frame, changed areas scaled", game_scaled, naive_scaled);
 }
 
 } // namespace

@@ -4,12 +4,27 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 namespace vorlix::bench {
 
+namespace {
+
+// The processor time this thread used: on a shared machine, the time other processes
+// take while a case runs falls out (their traffic through the shared caches stays in).
+struct Clock {
+    using time_point = std::chrono::duration<double, std::nano>;
+    static time_point now() {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return time_point(static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec));
+    }
+};
+
+} // namespace
+
 double time_ns(std::function<void()> const& body) {
-    using Clock = std::chrono::steady_clock;
     // Warm up, then size a batch to about 20 ms.
     for (int i = 0; i < 3; ++i)
         body();
@@ -57,6 +72,31 @@ void print_case(std::string const& name, double ns, double reference_ns) {
     std::printf("%-58s %9.1f us %8.3f\n", name.c_str(), ns / 1000.0, ns / reference_ns);
 }
 
+namespace {
+struct Goal {
+    std::string name;
+    double figure;
+    double goal;
+};
+std::vector<Goal>& goals() {
+    static std::vector<Goal> recorded;
+    return recorded;
+}
+} // namespace
+
+void record_goal(std::string const& name, double figure, double goal) {
+    goals().push_back({name, figure, goal});
+}
+
+void print_summary() {
+    if (goals().empty())
+        return;
+    std::printf("\nSummary (figure, goal)\n");
+    for (auto const& [name, figure, goal] : goals())
+        std::printf("%-70s %6.3f <= %5.2f  %s\n", name.c_str(), figure, goal,
+                    figure <= goal ? "met" : "MISSED");
+}
+
 } // namespace vorlix::bench
 
 int main(int argc, char** argv) {
@@ -68,5 +108,6 @@ int main(int argc, char** argv) {
         vorlix::bench::run_collision();
     if (wanted("game"))
         vorlix::bench::run_game_frame();
+    vorlix::bench::print_summary();
     return 0;
 }

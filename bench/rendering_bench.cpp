@@ -182,11 +182,24 @@ private:
     NaivePictures m_naive_pictures;
 };
 
-// The machine is shared: the cases are timed in turn, three times over, and each keeps
+// The partial repaint's worst cost against the full repaint it could have chosen.
+struct WorstPartial {
+    double ratio = 0;
+    std::string scene;
+    void add(std::string const& what, double partial, double full) {
+        if (partial / full > ratio) {
+            ratio = partial / full;
+            scene = what;
+        }
+    }
+};
+WorstPartial worst_partial;
+
+// The machine is shared: the cases are timed in turn, five times over, and each keeps
 // its best time, so that a busy moment does not fall on one case alone.
 std::vector<double> best_times(std::vector<std::function<void()>> const& cases) {
     std::vector<double> best(cases.size(), std::numeric_limits<double>::infinity());
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 5; ++round) {
         for (std::size_t i = 0; i < cases.size(); ++i)
             best[i] = std::min(best[i], time_ns(cases[i]));
     }
@@ -213,6 +226,7 @@ void moving_sprites(int count) {
     print_case(what + ": naive, background by SDL copy blit", times[2], times[0]);
     print_case(what + ": renderer, full repaint forced", times[3], times[0]);
     print_case(what + ": renderer, partial where it pays", times[4], times[0]);
+    worst_partial.add(what, times[4], times[3]);
 }
 
 void still_and_small_moves() {
@@ -261,6 +275,7 @@ void game_like(int coins) {
     print_case(what + ": naive blit loop", naive, naive);
     print_case(what + ": renderer, full repaint forced", full, naive);
     print_case(what + ": renderer, partial where it pays", partial, naive);
+    worst_partial.add(what, partial, full);
 }
 
 // The game's own pictures: its ground, the scenery below and above the play, and coins of
@@ -289,11 +304,12 @@ void game_pictures(int coins, bool shop_open) {
     print_case(what + ": naive blit loop", times[0], times[0]);
     print_case(what + ": renderer, full repaint forced", times[1], times[0]);
     print_case(what + ": renderer, partial where it pays", times[2], times[0]);
+    worst_partial.add(what, times[2], times[1]);
 }
 
-// Why pictures are prepared: the same 100 sprites drawn plain and prepared (run-length
-// encoded tiles), and a small part of a window-sized picture near its bottom, as a
-// partial repaint draws it, from one encoded whole and from the tiles.
+// Why pictures are prepared: the same 100 sprites drawn plain and prepared (drawn from
+// spans), and a small part of a window-sized picture near its bottom, as a partial
+// repaint draws it, from one encoded whole and from the spans.
 void run_length_encoding() {
     Scene scene;
     auto const plain = soft_disc(64, {230, 180, 40});
@@ -305,6 +321,43 @@ void run_length_encoding() {
     auto const times = best_times({[&] { blit_all(*plain); }, [&] { blit_all(*prepared); }});
     print_case("100 blits of a 64x64 alpha picture, plain", times[0], times[0]);
     print_case("100 blits of a 64x64 alpha picture, prepared", times[1], times[0]);
+
+    // The game's own sprites, as the world draws them, against SDL's encoding of them.
+    std::vector<RefPtr<Surface>> sprites;
+    for (char const* name : {"classic_coin.png", "wizard_coin.png", "dragon.png", "enemy1.png",
+                             "wizard_projectile.png", "fire.png"})
+        sprites.push_back(assets::sprite(name));
+    auto blit_sprites = [&](auto&& blit) {
+        for (int i = 0; i < 100; ++i)
+            blit(*sprites[static_cast<std::size_t>(i) % sprites.size()], (i * 397) % 1216, (i * 211) % 656);
+    };
+    auto const game_sprites = best_times(
+        {[&] {
+             blit_sprites([&](Surface const& picture, int x, int y) {
+                 SDL_Rect target{x, y, 0, 0};
+                 SDL_BlitSurface(scene.naive_picture(picture), nullptr, scene.screen().sdl(), &target);
+             });
+         },
+         [&] {
+             blit_sprites([&](Surface const& picture, int x, int y) { scene.screen().blit(picture, x, y); });
+         }});
+    print_case("100 blits of the game's sprites, SDL's encoding", game_sprites[0], game_sprites[0]);
+    print_case("100 blits of the game's sprites, prepared", game_sprites[1], game_sprites[0]);
+
+    // The game's window-sized sceneries, whole, as a full repaint draws them.
+    std::vector<RefPtr<Surface>> const sceneries{assets::grounds("objects.png"),
+                                                 assets::grounds("foreground.png")};
+    auto const scenery_times = best_times({[&] {
+                                               for (auto const& picture : sceneries)
+                                                   SDL_BlitSurface(scene.naive_picture(*picture), nullptr,
+                                                                   scene.screen().sdl(), nullptr);
+                                           },
+                                           [&] {
+                                               for (auto const& picture : sceneries)
+                                                   scene.screen().blit(*picture, 0, 0);
+                                           }});
+    print_case("the game's two sceneries whole, SDL's encoding", scenery_times[0], scenery_times[0]);
+    print_case("the game's two sceneries whole, prepared", scenery_times[1], scenery_times[0]);
 
     auto const wide = scenery()->converted(scene.platform().pixel_format());
     SDL_Surface* encoded_whole = scene.naive_picture(*wide);
@@ -318,7 +371,7 @@ void run_length_encoding() {
                                        scene.screen().blit_area(*wide, {600, 620, 64, 64}, 600, 620);
                                    }});
     print_case("64x64 part at row 620 of a 1280x720 picture, encoded whole", parts[0], parts[0]);
-    print_case("64x64 part at row 620 of a 1280x720 picture, in tiles", parts[1], parts[0]);
+    print_case("64x64 part at row 620 of a 1280x720 picture, prepared", parts[1], parts[0]);
 }
 
 } // namespace
@@ -333,6 +386,8 @@ void run_rendering() {
     game_pictures(10, false);
     game_pictures(40, false);
     game_pictures(10, true);
+    record_goal("partial / full repaint, worst scene (" + worst_partial.scene + ")", worst_partial.ratio,
+                1.05);
     run_length_encoding();
 }
 

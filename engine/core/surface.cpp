@@ -1,6 +1,7 @@
 #include "engine/core/surface.h"
 
 #include "engine/core/contract.h"
+#include "engine/core/pixel_spans.h"
 
 #include <SDL.h>
 #include <algorithm>
@@ -36,8 +37,8 @@ Uint32* row_of(SDL_Surface* surface, int y) {
 // pictures with large transparent parts several times faster. But SDL can only draw part
 // of an encoded picture by walking the runs of every row above it and of the whole width
 // of each row it draws: a partial repaint drawing 64x64 pixels near the bottom of a
-// window-sized scenery picture paid 19 us for it. So a prepared picture is encoded in
-// tiles of at most this size.
+// window-sized scenery picture paid 19 us for it. So a prepared picture drawn onto a
+// target its spans do not suit is encoded in tiles of at most this size.
 constexpr int tile_width = 256;
 constexpr int tile_height = 64;
 
@@ -92,10 +93,17 @@ std::vector<SDL_Surface*> const& Surface::tiles() const {
     return m_tiles;
 }
 
+PixelSpans const& Surface::spans() const {
+    if (!m_spans)
+        m_spans = std::make_unique<PixelSpans>(m_surface);
+    return *m_spans;
+}
+
 void Surface::forget_tiles() {
     for (auto* tile : m_tiles)
         SDL_FreeSurface(tile);
     m_tiles.clear();
+    m_spans.reset();
 }
 
 std::uint32_t Surface::pixel_format() const {
@@ -192,6 +200,10 @@ void Surface::blit_area(Surface const& source, Rect const& area, int x, int y) {
         SDL_Rect source_area{area.x, area.y, area.w, area.h};
         SDL_Rect target{x, y, area.w, area.h};
         SDL_BlitSurface(source.m_surface, &source_area, m_surface, &target);
+        return;
+    }
+    if (PixelSpans::suits(source.m_surface, m_surface)) {
+        source.spans().draw(m_surface, area, x, y);
         return;
     }
     // Only the tiles that hold pixels of the area, each cut to it.

@@ -8,11 +8,14 @@
 #include "engine/core/ref.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 struct SDL_Surface;
 
 namespace vorlix {
+
+class PixelSpans;
 
 class Surface final : public RefCounted {
 public:
@@ -33,7 +36,8 @@ public:
     // pixel under its centre. Copies (scaled, mirrored) draw the way their source does.
     RefPtr<Surface> scaled(int width, int height) const;
     // A new surface in the given pixel format with per-pixel alpha, prepared for fast
-    // alpha-blended drawing: it draws from run-length encoded tiles of its pixels.
+    // alpha-blended drawing: it draws from spans of its pixels (see PixelSpans), as SDL
+    // draws a run-length encoded picture.
     RefPtr<Surface> converted(std::uint32_t pixel_format) const;
     // A new surface in the given pixel format that draws by plain copy, without blending:
     // the fastest way to paint an opaque picture, such as a background.
@@ -50,7 +54,7 @@ public:
     // The colour of one pixel, for checks.
     Color pixel(int x, int y) const;
 
-    // Whether the surface draws from run-length encoded tiles (see converted()).
+    // Whether the surface is prepared for fast drawing (see converted()).
     bool is_prepared() const { return m_prepared; }
 
     // The plain pixels. A prepared surface changed through here rather than through the
@@ -62,9 +66,12 @@ private:
     // A new surface that draws the way this one does.
     RefPtr<Surface> like_this(SDL_Surface* result) const;
 
-    // The encoded tiles of a prepared surface, row by row, made when it is first drawn.
+    // The encoded tiles of a prepared surface, row by row, made when it is first drawn
+    // onto a target its spans do not suit.
     std::vector<SDL_Surface*> const& tiles() const;
-    // After a change of pixels: the tiles are made again when next drawn.
+    // The spans of a prepared surface, made when it is first drawn.
+    PixelSpans const& spans() const;
+    // After a change of pixels: the tiles and spans are made again when next drawn.
     void forget_tiles();
 
     SDL_Surface* m_surface;
@@ -72,6 +79,7 @@ private:
     // Made by converted() or copied from such a surface: prepared for fast drawing.
     bool m_prepared = false;
     mutable std::vector<SDL_Surface*> m_tiles;
+    mutable std::unique_ptr<PixelSpans> m_spans;
     // An SDL surface never changes size; kept here for the drawing loops.
     int m_width;
     int m_height;

@@ -2,6 +2,8 @@
 
 #include "engine/drawing/repaint_areas.h"
 
+#include <algorithm>
+
 namespace vorlix {
 
 namespace {
@@ -16,6 +18,17 @@ constexpr long long raw_area_percent = 75;
 constexpr long long crowd_area_percent = 35;
 constexpr long long joined_area_percent = 90;
 constexpr long long max_member_area_tests = 100'000;
+
+// The last word is a weighing of both ways, in units of one background pixel copied: a
+// pixel blended costs about two, and every piece drawn on its own (a member cut to one
+// area) or area painted costs its setting up, about a few hundred pixels' worth.
+constexpr long long blend_cost = 2;
+constexpr long long piece_cost = 256;
+constexpr long long area_cost = 512;
+
+// Rows painted together: a band of the window (1280 pixels wide: 320 KB) stays in the
+// processor's cache while everything over it is drawn.
+constexpr int band_height = 64;
 
 } // namespace
 
@@ -100,54 +113,107 @@ bool WorldGroup::find_changed_areas(Rect const& bounds, std::span<Rect const> ov
         if (!add_disjoint(m_changed, area, joined_limit))
             return false;
     }
+    m_pieces.clear();
+    if (m_changed.empty())
+        return true;
     long long joined = 0;
-    for (auto const& area : m_changed)
+    Rect bounding = m_changed.front();
+    for (auto const& area : m_changed) {
         joined += area.area();
-    return joined * 100 <= bounds.area() * joined_area_percent &&
-           static_cast<long long>(m_changed.size()) * static_cast<long long>(m_sprites.size()) <=
-               max_member_area_tests;
+        bounding = bounding.union_with(area);
+    }
+    if (joined * 100 > bounds.area() * joined_area_percent ||
+        static_cast<long long>(m_changed.size()) * static_cast<long long>(m_sprites.size()) >
+            max_member_area_tests)
+        return false;
+
+    // Both ways paint the same changed members whole; the partial one paints the
+    // background and the other members only inside its areas, piece by piece.
+    long long full = bounds.area();
+    long long partial = joined + area_cost * static_cast<long long>(m_changed.size());
+    for (std::size_t i = 0; i < m_sprites.size(); ++i) {
+        Rect const area = draw_area(*m_sprites[i]);
+        long long const visible = area.clip(bounds).area();
+        full += visible * blend_cost;
+        if (m_redraw[i]) {
+            partial += visible * blend_cost;
+            continue;
+        }
+        if (!area.colliderect(bounding))
+            continue;
+        for (auto const& changed : m_changed) {
+            Rect const part = area.clip(changed);
+            if (part.empty())
+                continue;
+            partial += part.area() * blend_cost + piece_cost;
+            m_pieces.push_back({i, part});
+        }
+    }
+    return partial < full;
 }
 
 void WorldGroup::repaint_all(Surface& screen, Surface const* background) {
-    if (background)
-        screen.copy_area(*background, background->rect(), 0, 0);
-    for (std::size_t i = 0; i < m_sprites.size(); ++i)
-        draw_whole(screen, i);
     m_changed.assign(1, screen.rect());
+    m_redraw.assign(m_sprites.size(), 1);
+    m_pieces.clear();
+    paint(screen, background);
 }
 
 void WorldGroup::repaint(Surface& screen, Surface const* background) {
-    if (m_changed.empty())
-        return;
-    Rect bounding = m_changed.front();
-    for (auto const& area : m_changed) {
-        bounding = bounding.union_with(area);
-        if (background)
-            screen.copy_area(*background, area, area.x, area.y);
-    }
-    for (std::size_t i = 0; i < m_sprites.size(); ++i) {
-        if (m_redraw[i]) {
-            draw_whole(screen, i);
-            continue;
-        }
-        Rect const area = draw_area(*m_sprites[i]);
-        if (!area.colliderect(bounding))
-            continue;
-        Surface const& image = *m_sprites[i]->image;
-        for (auto const& changed : m_changed) {
-            Rect const part = area.clip(changed);
-            if (!part.empty())
-                screen.blit_area(image, part.move(-area.x, -area.y), part.x, part.y);
-        }
-    }
+    if (!m_changed.empty())
+        paint(screen, background);
 }
 
-void WorldGroup::draw_whole(Surface& screen, std::size_t index) {
-    Sprite& sprite = *m_sprites[index];
-    if (sprite.image)
-        screen.blit(*sprite.image, sprite.rect.x, sprite.rect.y);
-    m_drawn[index] = {draw_area(sprite), sprite.image};
-    sprite.dirty = 0;
+// Band by band, top to bottom: the background and every member over it are painted while
+// the band's pixels are still in the cache, rather than each pass going through all of
+// the window's memory. Every pixel still takes the same blends in the same order.
+void WorldGroup::paint(Surface& screen, Surface const* background) {
+    Rect bounding = m_changed.front();
+    for (auto const& area : m_changed)
+        bounding = bounding.union_with(area);
+    bounding = bounding.clip(screen.rect());
+    m_areas_now.clear();
+    for (auto const& sprite : m_sprites)
+        m_areas_now.push_back(draw_area(*sprite));
+    for (int top = bounding.y; top < bounding.bottom(); top += band_height) {
+        Rect const band{bounding.x, top, bounding.w, std::min(band_height, bounding.bottom() - top)};
+        if (background) {
+            for (auto const& area : m_changed) {
+                Rect const part = area.clip(band);
+                if (!part.empty())
+                    screen.copy_area(*background, part, part.x, part.y);
+            }
+        }
+        // The pieces are in draw order, as find_changed_areas found them.
+        auto piece = m_pieces.begin();
+        for (std::size_t i = 0; i < m_sprites.size(); ++i) {
+            Rect const& area = m_areas_now[i];
+            if (area.y >= band.bottom() || area.bottom() <= band.y) {
+                while (piece != m_pieces.end() && piece->member == i)
+                    ++piece;
+                continue;
+            }
+            Sprite const& sprite = *m_sprites[i];
+            if (m_redraw[i]) {
+                Rect const part = area.clip(band);
+                if (!part.empty())
+                    screen.blit_area(*sprite.image, part.move(-area.x, -area.y), part.x, part.y);
+                continue;
+            }
+            for (; piece != m_pieces.end() && piece->member == i; ++piece) {
+                Rect const part = piece->part.clip(band);
+                if (!part.empty())
+                    screen.blit_area(*sprite.image, part.move(-area.x, -area.y), part.x, part.y);
+            }
+        }
+    }
+    for (std::size_t i = 0; i < m_sprites.size(); ++i) {
+        if (!m_redraw[i])
+            continue;
+        Sprite& sprite = *m_sprites[i];
+        m_drawn[i] = {draw_area(sprite), sprite.image};
+        sprite.dirty = 0;
+    }
 }
 
 } // namespace vorlix

@@ -27,12 +27,15 @@ protected:
     void member_reordered(Sprite& sprite, Drawn const& drawn) override;
 
 private:
-    // Fills m_changed with the areas to repaint and m_redraw with the members to draw
-    // whole; false when a full repaint is the cheaper way.
+    // Fills m_changed with the areas to repaint, m_redraw with the members to draw whole
+    // and m_pieces with the parts of the others to draw; false when a full repaint is the
+    // cheaper way.
     bool find_changed_areas(Rect const& bounds, std::span<Rect const> overlay);
     void repaint_all(Surface& screen, Surface const* background);
     void repaint(Surface& screen, Surface const* background);
-    void draw_whole(Surface& screen, std::size_t index);
+    // Paints the background and the members over m_changed: members marked in m_redraw
+    // whole, the others as m_pieces.
+    void paint(Surface& screen, Surface const* background);
 
     // What the last draw painted on; another screen starts with a full repaint.
     RefPtr<Surface> m_screen;
@@ -41,6 +44,14 @@ private:
     std::vector<Rect> m_areas;
     std::vector<Rect> m_changed;
     std::vector<char> m_redraw;
+    // A still member's part inside one repainted area.
+    struct Piece {
+        std::size_t member;
+        Rect part;
+    };
+    std::vector<Piece> m_pieces;
+    // Where each member is drawn in this frame.
+    std::vector<Rect> m_areas_now;
 };
 
 } // namespace vorlix

@@ -43,6 +43,13 @@ bool Letterbox::layout(int target_width, int target_height) {
     };
     make_tables(m_picture_width, width, m_source_column, m_first_column);
     make_tables(m_picture_height, height, m_source_row, m_first_row);
+    // A whole number of view columns for each picture column (the same size, twice, three
+    // times: 1280, 2560 and 3840 wide) is filled without the table.
+    m_column_factor = 0;
+    for (int factor = 1; factor <= 3; ++factor) {
+        if (width == m_picture_width * factor)
+            m_column_factor = factor;
+    }
     return true;
 }
 
@@ -66,6 +73,27 @@ std::vector<Rect> const& Letterbox::present(SDL_Surface* picture, SDL_Surface* t
     for (auto const& area : areas)
         scale_area(picture, target, area);
     return m_shown;
+}
+
+void Letterbox::scale_row(std::uint32_t const* row, std::uint32_t* to, int x0, int x1) const {
+    int const count = x1 - x0;
+    std::uint32_t const* from = row + m_source_column[static_cast<std::size_t>(x0)];
+    switch (m_column_factor) {
+    case 1:
+        std::memcpy(to, from, static_cast<std::size_t>(count) * 4);
+        return;
+    case 2:
+        for (int i = 0; i < count / 2; ++i)
+            to[2 * i] = to[2 * i + 1] = from[i];
+        return;
+    case 3:
+        for (int i = 0; i < count / 3; ++i)
+            to[3 * i] = to[3 * i + 1] = to[3 * i + 2] = from[i];
+        return;
+    default:
+        for (int x = x0; x < x1; ++x)
+            to[x - x0] = row[m_source_column[static_cast<std::size_t>(x)]];
+    }
 }
 
 void Letterbox::scale_area(SDL_Surface* picture, SDL_Surface* target, Rect const& area) {
@@ -96,19 +124,24 @@ void Letterbox::scale_area(SDL_Surface* picture, SDL_Surface* target, Rect const
     SDL_LockSurface(target);
     auto const* source = static_cast<std::uint8_t const*>(picture->pixels);
     auto* destination = static_cast<std::uint8_t*>(target->pixels);
-    bool const one_to_one = m_view.w == m_picture_width && m_view.h == m_picture_height;
+    auto const width = static_cast<std::size_t>(x1 - x0);
+    std::uint32_t const* last_row = nullptr;
+    int last_source_row = -1;
     for (int y = y0; y < y1; ++y) {
-        auto const* from_row = reinterpret_cast<std::uint32_t const*>(
-            source + static_cast<std::ptrdiff_t>(m_source_row[static_cast<std::size_t>(y)]) * picture->pitch);
+        int const source_row = m_source_row[static_cast<std::size_t>(y)];
         auto* to_row = reinterpret_cast<std::uint32_t*>(
                            destination + static_cast<std::ptrdiff_t>(m_view.y + y) * target->pitch) +
-                       m_view.x;
-        if (one_to_one) {
-            std::memcpy(to_row + x0, from_row + x0, static_cast<std::size_t>(x1 - x0) * 4);
+                       m_view.x + x0;
+        // Scaled up, neighbouring rows show the same picture row: scaled once, then copied.
+        if (source_row == last_source_row) {
+            std::memcpy(to_row, last_row, width * 4);
             continue;
         }
-        for (int x = x0; x < x1; ++x)
-            to_row[x] = from_row[m_source_column[static_cast<std::size_t>(x)]];
+        auto const* from_row = reinterpret_cast<std::uint32_t const*>(
+            source + static_cast<std::ptrdiff_t>(source_row) * picture->pitch);
+        scale_row(from_row, to_row, x0, x1);
+        last_row = to_row;
+        last_source_row = source_row;
     }
     SDL_UnlockSurface(target);
     SDL_UnlockSurface(picture);

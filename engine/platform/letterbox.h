@@ -7,6 +7,7 @@
 #include "engine/core/rect.h"
 #include "engine/core/vector2.h"
 
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -35,6 +36,8 @@ public:
 
 private:
     void scale_area(SDL_Surface* picture, SDL_Surface* target, Rect const& area);
+    // Fills view columns [x0, x1) of one row, `to` pointing at x0, from a picture row.
+    void scale_row(std::uint32_t const* row, std::uint32_t* to, int x0, int x1) const;
 
     int m_picture_width;
     int m_picture_height;
@@ -49,6 +52,8 @@ private:
     // row that shows it or a later one.
     std::vector<int> m_first_column;
     std::vector<int> m_first_row;
+    // View columns per picture column when that is 1, 2 or 3 exactly; 0 otherwise.
+    int m_column_factor = 0;
     std::vector<Rect> m_shown;
 };
 

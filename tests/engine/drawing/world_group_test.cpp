@@ -55,8 +55,8 @@ TEST_F(WorldGroupTest, partial_repaints_give_the_same_picture_as_full_repaints) 
         filled(30, 20, RED),
         filled(50, 50, {50, 200, 0, 128}),
         soft_disc(40, BLUE),
-        soft_disc(64, WHITE)->converted(SDL_PIXELFORMAT_ARGB8888), // prepared: drawn from encoded tiles
-        soft_disc(150, RED)->converted(SDL_PIXELFORMAT_ARGB8888),  // several tiles
+        soft_disc(64, WHITE)->converted(SDL_PIXELFORMAT_ARGB8888), // prepared: drawn from spans
+        soft_disc(150, RED)->converted(SDL_PIXELFORMAT_ARGB8888),  // a large one
         filled(64, 64, {255, 200, 0, 200})->converted(SDL_PIXELFORMAT_ARGB8888),
         filled(300, 200, {0, 40, 230, 90}),
         filled(1, 1, GREEN),

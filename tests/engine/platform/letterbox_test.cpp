@@ -7,6 +7,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
 
 namespace vorlix {
 namespace {
@@ -84,8 +85,14 @@ TEST(LetterboxTest, pointer_positions_map_back_to_the_picture_and_bars_to_its_ed
 // every target pixel that changed lies in an area reported as shown.
 TEST(LetterboxTest, partial_presents_match_a_full_one_pixel_for_pixel) {
     SystemRandom random(5150);
-    for (auto const& [width, height] :
-         {std::pair{800, 450}, {1000, 1000}, {1920, 1080}, {1280, 720}, {333, 777}}) {
+    for (auto const& [width, height] : {std::pair{800, 450},
+                                        {1000, 1000},
+                                        {1920, 1080},
+                                        {1280, 720},
+                                        {333, 777},
+                                        {3840, 2160},
+                                        {2560, 1600},
+                                        {3000, 2160}}) {
         SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
         auto const picture = make_surface(1280, 720);
         auto const target = make_surface(width, height);
@@ -138,6 +145,40 @@ TEST(LetterboxTest, partial_presents_match_a_full_one_pixel_for_pixel) {
         if (view.x > 0) {
             EXPECT_EQ(pixel(target.get(), 0, height / 2) & 0xffffffu, 0u);
         }
+    }
+}
+
+// Whatever way a size is filled (a copy, columns doubled or tripled, the table), each
+// view pixel shows the picture pixel under its centre, and rows showing the same picture
+// row are the same.
+TEST(LetterboxTest, every_view_pixel_shows_the_picture_pixel_under_its_centre) {
+    auto const picture = make_surface(1280, 720);
+    for (int y = 0; y < 720; ++y)
+        for (int x = 0; x < 1280; ++x)
+            pixel(picture.get(), x, y) = static_cast<std::uint32_t>(x | y << 12) | 0xff000000u;
+    for (auto const& [width, height] : {std::pair{1280, 720},
+                                        {2560, 1440},
+                                        {3840, 2160},
+                                        {1920, 1080},
+                                        {640, 360},
+                                        {3841, 2161},
+                                        {4000, 2160}}) {
+        auto const target = make_surface(width, height);
+        Letterbox letterbox(1280, 720);
+        letterbox.present(picture.get(), target.get(), {}, true);
+        Rect const view = letterbox.view();
+        std::string failure;
+        for (int y = 0; y < view.h && failure.empty(); ++y) {
+            int const row = std::min(719, static_cast<int>((y + 0.5) * 720 / view.h));
+            for (int x = 0; x < view.w; ++x) {
+                int const column = std::min(1279, static_cast<int>((x + 0.5) * 1280 / view.w));
+                if (pixel(target.get(), view.x + x, view.y + y) != pixel(picture.get(), column, row)) {
+                    failure = "view pixel " + std::to_string(x) + "," + std::to_string(y);
+                    break;
+                }
+            }
+        }
+        EXPECT_EQ(failure, "") << width << "x" << height;
     }
 }
 

@@ -1,8 +1,12 @@
 #include "engine/systems/rendering.h"
 #include "support/palette.h"
 
+#include "engine/assets.h"
 #include "support/pictures.h"
 #include "support/rendering_fixture.h"
+#include <SDL.h>
+#include <map>
+#include <random>
 #include <string>
 
 namespace vorlix {
@@ -10,6 +14,7 @@ namespace {
 
 using testing::describe;
 using testing::filled;
+using testing::first_difference;
 using testing::near;
 using testing::RenderingFixture;
 using namespace testing::palette;
@@ -93,6 +98,94 @@ TEST_F(PictureTest, sprites_blend_their_alpha_over_what_lies_below) {
     EXPECT_PRED2(near, screen().pixel(12, 12), (Color{159, 79, 150}));
     EXPECT_PRED2(near, screen().pixel(18, 18), (Color{64, 94, 236}));
     EXPECT_PRED2(near, screen().pixel(25, 25), (Color{101, 64, 64}));
+}
+
+// The renderer draws what SDL draws: over a seeded run of the game's own pictures in
+// every layer of both groups, moving (across the window's edges too), changing picture
+// and layer, each frame equals the background copied and every picture blitted whole by
+// SDL from its run-length encoding, in draw order. Partial frames draw most members in
+// pieces, so parts at every edge of the pictures are compared as well.
+TEST_F(PictureTest, frames_equal_sdl_run_length_blits_of_every_picture_in_draw_order) {
+    the_game().log_fps = false;
+    std::mt19937 random(8080);
+    auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+
+    std::vector<RefPtr<Surface>> pictures;
+    for (char const* name :
+         {"boss.png", "classic_coin.png", "dragon.png", "enemy1.png", "fire.png", "restart_button.png",
+          "start_game_button.png", "wizard_coin.png", "wizard_projectile.png"})
+        pictures.push_back(assets::sprite(name));
+    pictures.push_back(assets::sprite("classic_coin.png")->scaled(37, 37));
+    auto const background = assets::grounds("background.png");
+    auto random_picture = [&] {
+        return pictures[static_cast<std::size_t>(pick(0, static_cast<int>(pictures.size()) - 1))];
+    };
+    auto random_place = [&] { return Vector2(pick(-100, 1300), pick(-100, 740)); };
+
+    std::vector<RefPtr<VorlixSprite>> sprites;
+    the_game().on_start([&] {
+        renderer().set_background(background);
+        for (int i = 0; i < 40; ++i)
+            sprites.push_back(show(random_picture(), random_place(), pick(-2, 3)));
+        sprites.push_back(show(random_picture(), random_place(), 0, RenderingGroup::UI));
+        show(assets::grounds("objects.png"), {0, 0}, 100);
+        show(assets::grounds("foreground.png"), {0, 0}, 200);
+        show(assets::grounds("game_over.png")->scaled(200, 120), {500, 300}, -3);
+        show(assets::ui("shop_menu.png"), {280, 40}, 2);
+    });
+    each_frame(TickOrder::ENTITY, [&](int) {
+        for (int i = 0; i < pick(0, 12); ++i) {
+            auto& sprite = *sprites[static_cast<std::size_t>(pick(0, static_cast<int>(sprites.size()) - 1))];
+            switch (pick(0, 9)) {
+            case 0:
+                sprite.image = random_picture();
+                sprite.dirty = 1;
+                break;
+            case 1:
+                sprite.change_layer(pick(-2, 3));
+                break;
+            case 2:
+                entity_of(sprite).set_position(random_place());
+                break;
+            default:
+                entity_of(sprite).position() += Vector2(pick(-9, 9), pick(-9, 9));
+            }
+        }
+    });
+
+    std::map<Surface const*, SDL_Surface*> encoded;
+    auto encoding = [&](Surface const& picture) {
+        auto& copy = encoded[&picture];
+        if (!copy) {
+            copy = SDL_ConvertSurfaceFormat(picture.sdl(), picture.pixel_format(), 0);
+            SDL_SetSurfaceBlendMode(copy, SDL_BLENDMODE_BLEND);
+            SDL_SetSurfaceRLE(copy, 1);
+        }
+        return copy;
+    };
+    auto const expected = Surface::create(1280, 720);
+    int partial_frames = 0;
+    std::string failure;
+    each_frame(TickOrder::POST_RENDER, [&](int frame) {
+        if (!failure.empty())
+            return;
+        expected->copy_area(*background, background->rect(), 0, 0);
+        for (auto const* group : {&world(), &ui()}) {
+            for (auto const& sprite : group->sprites()) {
+                ASSERT_TRUE(sprite->image->rect().empty() || sprite->image->is_prepared());
+                SDL_Rect to{sprite->rect.x, sprite->rect.y, 0, 0};
+                SDL_BlitSurface(encoding(*sprite->image), nullptr, expected->sdl(), &to);
+            }
+        }
+        if (auto const difference = first_difference(screen(), *expected); !difference.empty())
+            failure = "frame " + std::to_string(frame) + " differs from SDL's blits " + difference;
+        partial_frames += shown_whole() ? 0 : 1;
+    });
+    run_frames(120);
+    for (auto const& [picture, copy] : encoded)
+        SDL_FreeSurface(copy);
+    EXPECT_EQ(failure, "");
+    EXPECT_GT(partial_frames, 60) << "most frames are partial, drawing pieces of pictures";
 }
 
 TEST_F(RepaintTest, the_first_sixteen_frames_repaint_in_full_with_a_background_set_before_them) {
