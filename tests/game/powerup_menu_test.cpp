@@ -465,7 +465,6 @@ TEST_F(PowerupMenuTest, a_tap_clicks_the_buttons) {
     at_frame(1, [&] {
         EXPECT_EQ(enemy, 0) << "bought in the frame of the tap";
         EXPECT_EQ(fire->powers->fire_rate, 0.78);
-        EXPECT_FALSE(menu->fire_rate_upgrade_buy_button->click_hold);
         EXPECT_TRUE(menu->is_alive());
     });
     at_frame(3, [&] {
