@@ -26,12 +26,10 @@ public:
     // Takes any joystick or pad event, turning what a pad does into holds on `keys`;
     // false for every other event.
     bool take(SDL_Event const& event, HeldKeys& keys, std::vector<Event>& out);
-    // The pads open now.
-    int count() const { return static_cast<int>(m_pads.size()); }
 
-    // A stick or trigger holds its key past the press point and lets go only below the
-    // release point: between the two it keeps what it did, so a stick resting near the
-    // edge does not chatter, and below the release point lies the dead zone.
+    // A stick or trigger holds its key past the press point and lets go only at the
+    // release point or below: between the two it keeps what it did, so a stick wavering
+    // near either point does not chatter; up to the release point lies the dead zone.
     static constexpr int press_point = 16'384;
     static constexpr int release_point = 8'192;
 
