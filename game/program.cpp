@@ -9,13 +9,14 @@
 #include "engine/platform/sdl_platform.h"
 #include "game/session.h"
 
+#include <charconv>
 #include <exception>
 #include <memory>
 
 namespace vorlix {
 
 std::string_view usage() {
-    return "Usage: vorlix [--record FILE | --replay FILE [--headless]]\n"
+    return "Usage: vorlix [--record FILE | --replay FILE [--headless]] [--mute] [--volume N]\n"
            "\n"
            "Vorlix: steer the fire with Up and Down, shoot dragons with Space or the mouse,\n"
            "and stop the coins before they cross the window.\n"
@@ -24,6 +25,9 @@ std::string_view usage() {
            "  --record FILE   play, and write a replay of the run to FILE\n"
            "  --replay FILE   play FILE back in the window at its recorded pace\n"
            "  --headless      with --replay: play it back at full speed, without a window\n"
+           "                  and without sound\n"
+           "  --mute          start with the sound off (M turns it on and off in the game)\n"
+           "  --volume N      the sound's volume, a whole number from 0 to 100 (default 70)\n"
            "  --help          show this help and exit\n"
            "\n"
            "Environment: VORLIX_FPS_CAP caps the frame rate (a whole number from 0 to 1000;\n"
@@ -51,6 +55,22 @@ ParsedOptions parse_options(std::span<char const* const> arguments) {
         }
         if (argument == "--headless") {
             options.headless = true;
+            continue;
+        }
+        if (argument == "--mute") {
+            options.mute = true;
+            continue;
+        }
+        if (argument == "--volume") {
+            if (i + 1 >= arguments.size())
+                return {std::nullopt, "option --volume needs a number from 0 to 100"};
+            std::string_view const text = arguments[++i];
+            int volume = 0;
+            auto const [end, error] = std::from_chars(text.data(), text.data() + text.size(), volume);
+            if (error != std::errc{} || end != text.data() + text.size() || volume < 0 || volume > 100)
+                return {std::nullopt,
+                        "option --volume needs a number from 0 to 100, not '" + std::string(text) + "'"};
+            options.volume = volume;
             continue;
         }
         return {std::nullopt, "unknown option '" + std::string(argument) + "'"};
@@ -93,6 +113,11 @@ void play(ProgramOptions const& options, std::FILE* err) {
     // A replay holds its frames' waits already.
     if (replay)
         session_options.fps_cap = 0;
+    // A windowed replay sounds like the run; a headless one stays silent and fast.
+    session_options.sound = !options.headless;
+    session_options.muted = options.mute;
+    if (options.volume)
+        session_options.volume = *options.volume;
     Session session(std::move(platform), std::make_unique<SystemRandom>(seed), session_options);
     if (writer) {
         session.game().on_frame_end = [&writer](std::span<Event const> events, std::uint64_t elapsed_ms) {

@@ -17,6 +17,9 @@ struct ProgramOptions {
     Mode mode = Mode::Play;
     std::filesystem::path file;
     bool headless = false;
+    // For this run only: starts muted, at this volume (0 to 100).
+    bool mute = false;
+    std::optional<int> volume;
 };
 
 // The options, or the one-line problem with them.

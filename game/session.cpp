@@ -39,12 +39,21 @@ Session::FreshState::~FreshState() {
 Session::Session(std::unique_ptr<Platform> platform, std::unique_ptr<Random> random, SessionOptions options)
     : m_game(std::move(platform), std::move(random)) {
     m_game.fps_cap = options.fps_cap ? *options.fps_cap : fps_cap_from_environment(options.errors);
+    if (options.sound) {
+        m_audio.emplace(options.errors);
+        m_audio->set_volume(options.volume);
+        m_audio->set_muted(options.muted);
+        m_sound.emplace(*m_audio);
+    }
 }
 
 Session::~Session() = default;
 
 void Session::launch(LaunchOptions const& options) {
-    launch_game(options);
+    LaunchOptions with_sound = options;
+    if (!with_sound.sound && m_sound)
+        with_sound.sound = &*m_sound;
+    launch_game(with_sound);
 }
 
 } // namespace vorlix

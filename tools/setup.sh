@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     g++ cmake ninja-build pkg-config
     libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
-    libfontconfig-dev fontconfig fonts-dejavu-core
+    libfontconfig-dev fontconfig fonts-dejavu-core libinih-dev
     libgtest-dev
     xvfb xauth python3-xlib xdotool openbox x11-apps
     desktop-file-utils appstream dpkg-dev

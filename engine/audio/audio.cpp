@@ -82,6 +82,13 @@ std::string_view music_name(Music music) {
     return music_names.at(static_cast<std::size_t>(music));
 }
 
+std::optional<Music> music_named(std::string_view name) {
+    auto const found = std::find(music_names.begin(), music_names.end(), name);
+    if (found == music_names.end())
+        return std::nullopt;
+    return static_cast<Music>(found - music_names.begin());
+}
+
 std::filesystem::path Audio::file(std::string_view name) {
     return assets::assets_location() / "sounds" / (std::string(name) + ".ogg");
 }

@@ -45,6 +45,7 @@ inline constexpr std::size_t music_count = 2;
 std::string_view sound_name(Sound sound); // "coin_hit_gold"
 std::optional<Sound> sound_named(std::string_view name);
 std::string_view music_name(Music music); // "music_menu"
+std::optional<Music> music_named(std::string_view name);
 
 // One at a time: SDL_mixer's state is global. Make it after the platform and let it go
 // before, as the platform's end shuts SDL down (the other order is harmless too).

@@ -65,4 +65,12 @@ std::vector<Event> Platform::take_events() {
     return events;
 }
 
+void Platform::window_mode_changed(WindowMode const& mode) {
+    if (mode == m_window_mode)
+        return;
+    m_window_mode = mode;
+    if (on_window_mode_changed)
+        on_window_mode_changed(m_window_mode);
+}
+
 } // namespace vorlix

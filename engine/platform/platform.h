@@ -11,9 +11,12 @@
 #include "engine/platform/input_event.h"
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace vorlix {
@@ -52,9 +55,25 @@ private:
     int m_mouse_y = 0;
 };
 
+// How the window shows the game, as the player left it.
+struct WindowMode {
+    bool fullscreen = false;
+    // The window's size when it is not fullscreen; none leaves it to the platform.
+    std::optional<std::pair<int, int>> size;
+
+    bool operator==(WindowMode const&) const = default;
+};
+
 class Platform {
 public:
     virtual ~Platform() = default;
+
+    // The window as the player last left it, asked for before it opens; a platform
+    // without a window keeps it only to tell it back.
+    virtual void ask_window_mode(WindowMode const& mode) { m_window_mode = mode; }
+    WindowMode const& window_mode() const { return m_window_mode; }
+    // Told when the player switches fullscreen or gives the window a new size.
+    std::function<void(WindowMode const&)> on_window_mode_changed;
 
     // Opens the window for a picture of the given size, with vertical sync requested. The
     // window may open smaller, or be resized; the picture keeps its size and is shown scaled.
@@ -79,6 +98,10 @@ public:
 protected:
     virtual std::vector<Event> fetch_events() = 0;
     void set_taps_count(bool on) { m_input.set_taps_count(on); }
+    // Keeps the new mode and tells it, when it differs.
+    void window_mode_changed(WindowMode const& mode);
+
+    WindowMode m_window_mode;
 
 private:
     InputState m_input;

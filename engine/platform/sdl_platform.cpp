@@ -155,21 +155,24 @@ void SdlPlatform::open_window(std::string_view caption, int picture_width, int p
     // The game always draws at its own size; the window shows that picture scaled.
     m_screen = Surface::create(picture_width, picture_height);
 
-    // A screen too small for the picture and a title bar gets a window scaled down to fit.
-    int window_width = picture_width;
-    int window_height = picture_height;
+    // The size the player left the window at, else the picture's; a screen too small for
+    // it and a title bar gets a window scaled down to fit.
+    int window_width = m_window_mode.size ? m_window_mode.size->first : picture_width;
+    int window_height = m_window_mode.size ? m_window_mode.size->second : picture_height;
     SDL_Rect usable{};
     if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > title_bar_allowance) {
-        double const fit = std::min(static_cast<double>(usable.w) / picture_width,
-                                    static_cast<double>(usable.h - title_bar_allowance) / picture_height);
+        double const fit = std::min(static_cast<double>(usable.w) / window_width,
+                                    static_cast<double>(usable.h - title_bar_allowance) / window_height);
         if (fit < 1) {
-            window_width = std::max(1, static_cast<int>(picture_width * fit));
-            window_height = std::max(1, static_cast<int>(picture_height * fit));
+            window_width = std::max(1, static_cast<int>(window_width * fit));
+            window_height = std::max(1, static_cast<int>(window_height * fit));
         }
     }
     std::string const title(caption);
+    Uint32 const flags =
+        SDL_WINDOW_RESIZABLE | (m_window_mode.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     m_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, window_width,
-                                window_height, SDL_WINDOW_RESIZABLE);
+                                window_height, flags);
     if (!m_window)
         throw FatalError(std::string("Cannot open the window: ") + SDL_GetError());
     set_window_icon(m_window, window_icon_path());
@@ -243,8 +246,21 @@ Vector2 SdlPlatform::picture_size() const {
 
 void SdlPlatform::toggle_fullscreen() {
     bool const fullscreen = (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN) != 0;
-    SDL_SetWindowFullscreen(m_window, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (SDL_SetWindowFullscreen(m_window, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+        return;
     m_full_present = true;
+    WindowMode mode = m_window_mode;
+    mode.fullscreen = !fullscreen;
+    window_mode_changed(mode);
+}
+
+void SdlPlatform::window_resized(int width, int height) {
+    // A fullscreen window takes the screen's size, which is not the player's choice.
+    if ((SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN) != 0)
+        return;
+    WindowMode mode = m_window_mode;
+    mode.size = std::pair{width, height};
+    window_mode_changed(mode);
 }
 
 std::uint32_t SdlPlatform::pixel_format() const {
@@ -310,6 +326,8 @@ std::vector<Event> SdlPlatform::fetch_events() {
             // A new size or a window shown again: the whole picture is shown anew.
             if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && m_letterbox)
                 m_letterbox->layout(event.window.data1, event.window.data2);
+            if (event.window.event == SDL_WINDOWEVENT_RESIZED && m_window)
+                window_resized(event.window.data1, event.window.data2);
             if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
                 event.window.event == SDL_WINDOWEVENT_EXPOSED ||
                 event.window.event == SDL_WINDOWEVENT_RESTORED)

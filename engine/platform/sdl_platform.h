@@ -47,6 +47,7 @@ protected:
 private:
     void wait_for_refresh();
     void toggle_fullscreen();
+    void window_resized(int width, int height);
     // A key press or release from the keyboard, through the holders of the shared keys.
     void keyboard_key(Key key, bool down, std::vector<Event>& out);
 

@@ -66,6 +66,38 @@ TEST(ProgramOptionsTest, the_command_line_is_read_or_refused_in_one_line) {
     }
 }
 
+struct SoundCase {
+    std::vector<char const*> arguments;
+    char const* problem;
+    bool mute;
+    std::optional<int> volume;
+};
+
+TEST(ProgramOptionsTest, the_sound_options_go_with_any_mode_and_refuse_a_bad_volume) {
+    SoundCase const cases[] = {
+        {{}, "", false, std::nullopt},
+        {{"--mute"}, "", true, std::nullopt},
+        {{"--volume", "0"}, "", false, 0},
+        {{"--volume", "100", "--mute"}, "", true, 100},
+        {{"--replay", "a", "--volume", "35"}, "", false, 35},
+        {{"--volume"}, "option --volume needs a number from 0 to 100", false, std::nullopt},
+        {{"--volume", "101"}, "option --volume needs a number from 0 to 100, not '101'", false, std::nullopt},
+        {{"--volume", "-1"}, "option --volume needs a number from 0 to 100, not '-1'", false, std::nullopt},
+        {{"--volume", "5x"}, "option --volume needs a number from 0 to 100, not '5x'", false, std::nullopt},
+        {{"--volume", ""}, "option --volume needs a number from 0 to 100, not ''", false, std::nullopt},
+    };
+    for (auto const& test : cases) {
+        SCOPED_TRACE(::testing::PrintToString(test.arguments));
+        auto const parsed = parse_options(test.arguments);
+        EXPECT_EQ(parsed.problem, test.problem);
+        if (*test.problem != '\0')
+            continue;
+        ASSERT_TRUE(parsed.options);
+        EXPECT_EQ(parsed.options->mute, test.mute);
+        EXPECT_EQ(parsed.options->volume, test.volume);
+    }
+}
+
 // What run_program wrote on a stream.
 class Captured {
 public:

@@ -6,13 +6,18 @@
 #include "engine/systems/world.h"
 #include "game/coins.h"
 #include "game/counters.h"
+#include "game/fire.h"
 #include "game/vorlix.h"
 #include "support/asset_root.h"
+#include "support/disk_audio.h"
 #include "support/gameplay.h"
 #include "support/scoped_env.h"
 
+#include <SDL_mixer.h>
 #include <SDL_ttf.h>
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -182,6 +187,156 @@ TEST(SessionTest, a_second_run_plays_exactly_as_the_first) {
     auto const second = play();
     EXPECT_EQ(first, second);
     EXPECT_GT(first.size(), 20u);
+}
+
+// A run with sound, on SDL's disk driver: a dragon leaves and kills a gold coin. The two
+// test sounds are flat, of different levels, so the output shows where each begins.
+class SessionSoundTest : public ::testing::Test {
+protected:
+    static constexpr long shot_frames = 2205;
+    static constexpr long hit_frames = 4410;
+    static constexpr int shot_level = 1000;
+    static constexpr int hit_level = 3000;
+
+    SessionSoundTest() {
+        testing::write_game_pictures(assets);
+        std::filesystem::create_directory(assets.root() / "sounds");
+        assets.write_bytes("sounds", "shot.ogg", testing::flat_wav(shot_frames, shot_level));
+        assets.write_bytes("sounds", "coin_hit_gold.ogg", testing::flat_wav(hit_frames, hit_level));
+    }
+
+    // Output frames in which an event's sound must begin: between the counts of frames
+    // mixed at the end of the game frame before it and at the end of its own.
+    struct Window {
+        long first = -1;
+        long last = -1;
+    };
+    struct Heard {
+        std::vector<std::string> lines;
+        std::vector<int> output; // empty without a device
+        Window shot;
+        Window hit;
+        std::string errors;
+    };
+
+    // Starts a game, puts a gold coin in the fire's line and shoots once. After the game
+    // frame of each sound the test waits, in real time, for the sound to be mixed whole.
+    Heard play(bool sound, bool muted = false) {
+        Heard heard;
+        LogCapture log;
+        Report report;
+        SessionOptions const options{
+            .fps_cap = 0, .errors = report.file(), .sound = sound, .volume = 100, .muted = muted};
+        auto owned = scripted();
+        owned->move_pointer(3, 640, 360);
+        owned->queue_event(3, Event::mouse_press(MouseButton::Left, 640, 360));
+        owned->queue_event(5, Event::mouse_release(MouseButton::Left, 640, 360));
+        owned->queue_event(20, Event::key_press(SDLK_SPACE));
+        owned->queue_event(21, Event::key_release(SDLK_SPACE));
+        owned->close_after(90);
+        {
+            std::optional<Session> session;
+            session.emplace(std::move(owned), std::make_unique<SystemRandom>(5), options);
+            Game& game = session->game();
+            bool const sound = session->audio() && session->audio()->is_open();
+            if (sound)
+                testing::count_mixed_frames();
+            long before = 0;
+            bool shot = false;
+            int const score_before = score;
+            RefPtr<TickEntry> watch;
+            game.on_start([&] {
+                watch = game.ticking->add_tick_function(
+                    [&] {
+                        long const mixed = testing::mixed_frames;
+                        auto mark = [&](Window& window, long length) {
+                            window = {before, mixed};
+                            if (sound)
+                                testing::wait_for_mixer([&] {
+                                    return testing::mixed_frames >
+                                           mixed + length + 2 * testing::mix_buffer_frames;
+                                });
+                        };
+                        if (frame_of(game) == 19) {
+                            auto fire = game.world->get_single_entity<FireEntity>();
+                            ASSERT_TRUE(fire) << "no game started";
+                            game.world->spawn_entity(
+                                make<ClassicCoinEntity>(fire->position().x - 300, fire->position().y + 30));
+                        }
+                        if (!shot && !game.world->get_entities<DragonEntity>().empty()) {
+                            shot = true;
+                            mark(heard.shot, shot_frames);
+                        }
+                        if (heard.hit.first < 0 && score > score_before)
+                            mark(heard.hit, hit_frames);
+                        before = testing::mixed_frames;
+                    },
+                    TickOrder::POST_RENDER);
+            });
+            session->launch();
+            EXPECT_TRUE(shot) << "the fire never shot";
+            EXPECT_EQ(score, score_before + 1) << "the dragon never killed the coin";
+            if (sound) {
+                long const mixed = testing::mixed_frames;
+                // Closing the device writes out what it mixed.
+                watch = {};
+                session.reset();
+                Mix_SetPostMix(nullptr, nullptr);
+                heard.output = testing::left_channel(output);
+                long const shift = static_cast<long>(heard.output.size()) - mixed;
+                EXPECT_GE(shift, 0);
+                for (Window* window : {&heard.shot, &heard.hit})
+                    *window = {window->first + shift, window->last + shift};
+            }
+        }
+        heard.lines = log.lines;
+        heard.errors = report.text();
+        return heard;
+    }
+
+    // Where the output first holds `level`, or -1.
+    static long first_at(std::vector<int> const& output, int level) {
+        auto const found = std::find(output.begin(), output.end(), level);
+        return found == output.end() ? -1 : found - output.begin();
+    }
+
+    testing::TemporaryAssetRoot assets;
+    std::filesystem::path const output = assets.root() / "mixed.raw";
+    testing::ScopedEnv driver{"SDL_AUDIODRIVER", "disk"};
+    testing::ScopedEnv file{"SDL_DISKAUDIOFILE", output.string()};
+    testing::ScopedEnv delay{"SDL_DISKAUDIODELAY", std::nullopt};
+};
+
+TEST_F(SessionSoundTest,
+       a_shot_and_a_kill_sound_when_they_happen_and_muting_or_no_device_change_nothing_else) {
+    auto const silent = play(false);
+    EXPECT_EQ(silent.errors, "");
+
+    auto const loud = play(true);
+    EXPECT_EQ(loud.lines, silent.lines) << "sound changed the game";
+    ASSERT_FALSE(loud.output.empty());
+    long const shot = first_at(loud.output, shot_level);
+    EXPECT_GE(shot, loud.shot.first);
+    EXPECT_LE(shot, loud.shot.last);
+    EXPECT_EQ(std::count(loud.output.begin(), loud.output.end(), shot_level), shot_frames);
+    long const hit = first_at(loud.output, hit_level);
+    EXPECT_GE(hit, loud.hit.first);
+    EXPECT_LE(hit, loud.hit.last);
+    EXPECT_EQ(std::count(loud.output.begin(), loud.output.end(), hit_level), hit_frames);
+    EXPECT_EQ(std::count(loud.output.begin(), loud.output.end(), 0),
+              static_cast<long>(loud.output.size()) - shot_frames - hit_frames);
+
+    auto const muted = play(true, true);
+    EXPECT_EQ(muted.lines, silent.lines);
+    ASSERT_FALSE(muted.output.empty());
+    EXPECT_TRUE(
+        std::all_of(muted.output.begin(), muted.output.end(), [](int sample) { return sample == 0; }));
+
+    testing::ScopedEnv const no_device{"SDL_AUDIODRIVER", "nonexistent"};
+    auto const without = play(true);
+    EXPECT_EQ(without.lines, silent.lines);
+    EXPECT_EQ(without.errors,
+              "vorlix: no audio: Audio target 'nonexistent' not available; playing silently\n");
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "engine/audio/audio.h"
 
 #include "support/asset_root.h"
+#include "support/disk_audio.h"
+#include "support/scoped_env.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -23,62 +25,11 @@ namespace {
 namespace fs = std::filesystem;
 using testing::TemporaryAssetRoot;
 
-constexpr int rate = 44100;
-constexpr long buffer_frames = 1024; // the mixer's buffer
-
-// Sets an environment variable (or removes it, for nullopt) for the object's life.
-class ScopedEnv {
-public:
-    ScopedEnv(char const* name, std::optional<std::string> const& value) : m_name(name) {
-        if (char const* old = std::getenv(name))
-            m_old = old;
-        set(value);
-    }
-    ~ScopedEnv() { set(m_old); }
-    ScopedEnv(ScopedEnv const&) = delete;
-    ScopedEnv& operator=(ScopedEnv const&) = delete;
-
-private:
-    void set(std::optional<std::string> const& value) {
-        if (value)
-            setenv(m_name, value->c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-    char const* m_name;
-    std::optional<std::string> m_old;
-};
-
-void put_u16(std::string& out, std::uint16_t value) {
-    out += static_cast<char>(value & 0xff);
-    out += static_cast<char>(value >> 8);
-}
-void put_u32(std::string& out, std::uint32_t value) {
-    put_u16(out, static_cast<std::uint16_t>(value & 0xffff));
-    put_u16(out, static_cast<std::uint16_t>(value >> 16));
-}
-
-// A stereo 16-bit WAV at the mixer's rate whose every sample is `level`: a flat signal,
-// so the output shows each voice and volume step exactly. SDL_mixer knows a file by its
-// content, so it stands in for an OGG under the same name.
-std::string flat_wav(long frames, std::int16_t level) {
-    std::uint32_t const data_bytes = static_cast<std::uint32_t>(frames * 4);
-    std::string out = "RIFF";
-    put_u32(out, 36 + data_bytes);
-    out += "WAVEfmt ";
-    put_u32(out, 16);
-    put_u16(out, 1); // PCM
-    put_u16(out, 2);
-    put_u32(out, rate);
-    put_u32(out, rate * 4);
-    put_u16(out, 4);
-    put_u16(out, 16);
-    out += "data";
-    put_u32(out, data_bytes);
-    for (long i = 0; i < frames * 2; ++i)
-        put_u16(out, static_cast<std::uint16_t>(level));
-    return out;
-}
+using testing::flat_wav;
+using testing::mixed_frames;
+using testing::ScopedEnv;
+constexpr int rate = testing::mix_rate;
+constexpr long buffer_frames = testing::mix_buffer_frames;
 
 std::string contents(std::FILE* file) {
     std::string text;
@@ -86,12 +37,6 @@ std::string contents(std::FILE* file) {
     for (int c; (c = std::fgetc(file)) != EOF;)
         text += static_cast<char>(c);
     return text;
-}
-
-// Frames mixed since the counter was hooked in, counted in the audio thread.
-std::atomic<long> mixed_frames{0};
-void SDLCALL count_mixed(void*, Uint8*, int bytes) {
-    mixed_frames += bytes / 4;
 }
 
 // Output frames in which a call's sound must begin: the mixer starts it at the first
@@ -144,8 +89,7 @@ protected:
         EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "another test left audio running";
         audio.emplace(err);
         EXPECT_TRUE(audio->is_open());
-        mixed_frames = 0;
-        Mix_SetPostMix(count_mixed, nullptr);
+        testing::count_mixed_frames();
         return *audio;
     }
 
@@ -155,12 +99,7 @@ protected:
         return {first, mixed_frames};
     }
 
-    void wait_for(auto done) {
-        for (int waited = 0; !done(); waited += 2) {
-            ASSERT_LT(waited, 10000) << "the mixer never got there";
-            SDL_Delay(2);
-        }
-    }
+    void wait_for(auto done) { testing::wait_for_mixer(done); }
     void wait_frames(long frames) {
         long const target = mixed_frames + frames;
         wait_for([&] { return mixed_frames >= target; });
@@ -175,17 +114,7 @@ protected:
     std::vector<int> close() {
         audio.reset();
         Mix_SetPostMix(nullptr, nullptr);
-        std::ifstream in(output, std::ios::binary);
-        std::string const bytes{std::istreambuf_iterator<char>(in), {}};
-        std::vector<int> left;
-        for (std::size_t i = 0; i + 3 < bytes.size(); i += 4) {
-            auto const sample = [&](std::size_t at) {
-                return static_cast<int>(static_cast<std::int16_t>(static_cast<std::uint16_t>(
-                    static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8)));
-            };
-            EXPECT_EQ(sample(i), sample(i + 2)) << "left and right differ at frame " << i / 4;
-            left.push_back(sample(i));
-        }
+        auto const left = testing::left_channel(output);
         // The file also holds what was mixed before the counter was hooked in.
         shift = static_cast<long>(left.size()) - mixed_frames;
         EXPECT_GE(shift, 0);
@@ -491,6 +420,10 @@ TEST_F(AudioProblemsTest, every_shipped_sound_and_loop_loads) {
     }
     EXPECT_TRUE(audio.is_loaded(Music::MENU));
     EXPECT_TRUE(audio.is_loaded(Music::PLAY));
+    for (Music const music : {Music::MENU, Music::PLAY})
+        EXPECT_EQ(music_named(music_name(music)), music);
+    EXPECT_EQ(sound_named("music_menu"), std::nullopt);
+    EXPECT_EQ(music_named("shot"), std::nullopt);
     EXPECT_EQ(contents(err), "");
 }
 

@@ -89,12 +89,6 @@ void push_key(Uint32 type, SDL_Keycode code) {
 
 class GamepadsTest : public ::testing::Test {
 protected:
-    GamepadsTest() {
-        // SDL's dummy display gives no window the keyboard's focus, and SDL keeps pads from
-        // a game that lacks it.
-        setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
-    }
-
     // The platform with its window, and whatever its opening queued taken.
     void start() {
         m_platform = std::make_unique<SdlPlatform>();
@@ -104,7 +98,9 @@ protected:
     SdlPlatform& platform() { return *m_platform; }
 
 private:
-    ScopedEnv m_background{"SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS"};
+    // SDL's dummy display gives no window the keyboard's focus, and SDL keeps pads from a
+    // game that lacks it.
+    ScopedEnv m_background{"SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1"};
     std::unique_ptr<SdlPlatform> m_platform;
 };
 

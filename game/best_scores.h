@@ -1,0 +1,102 @@
+#pragma once
+
+// The ten best games, kept between runs in <data folder>/best_scores.txt: a small versioned
+// text file, best first, one game a line (score, wave reached, local date):
+//
+//   vorlix best scores 1
+//   4210 9 2026-12-15
+//   4210 8 2026-12-20
+//   380 3 2026-11-02
+//
+// Among equal scores the older game stays ahead. Only games that scored are kept: a game
+// ended at 0 is not a record. Two games running at once never lose each other's records:
+// a finished game locks the file, reads it again, merges and writes it whole.
+//
+// Nothing here throws or stops the game: each problem is one line on the error stream
+// ("vorlix: ..."), a file that cannot be understood is set aside under a new name, and
+// records that cannot be written are kept for the run.
+
+#include <cstddef>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vorlix {
+
+struct ScoreRecord {
+    int score = 0;
+    int wave = 0;
+    // YYYY-MM-DD, the player's local date.
+    std::string date;
+
+    bool operator==(ScoreRecord const&) const = default;
+};
+
+// The local date of `when` as YYYY-MM-DD.
+std::string local_date(std::time_t when);
+
+class BestScores {
+public:
+    static constexpr std::size_t kept = 10;
+    static constexpr int version = 1;
+    static constexpr std::string_view file_name = "best_scores.txt";
+
+    // Reads the table from `folder`/best_scores.txt; a missing file is an empty table.
+    // Problems go to `err`, one line each.
+    BestScores(std::filesystem::path folder, std::FILE* err);
+
+    // Best first.
+    std::vector<ScoreRecord> const& table() const { return m_table; }
+    std::optional<ScoreRecord> best() const;
+    std::filesystem::path const& path() const { return m_path; }
+
+    struct Added {
+        // Strictly above every game kept before it, on disk or in this run.
+        bool new_best = false;
+        // Where it stands in table(), when it is among the ten.
+        std::optional<std::size_t> index;
+    };
+    // A finished game (an empty date is today's): locks, reads the file again, merges and
+    // writes. A game with no score is not kept and writes nothing. The wave is at least 1
+    // and a date YYYY-MM-DD: anything else is the caller's mistake and breaks a contract.
+    Added add(ScoreRecord record);
+
+    // The file's text for a table, and the table a file's text holds.
+    static std::string to_text(std::vector<ScoreRecord> const& table);
+    struct Parsed {
+        std::vector<ScoreRecord> table;
+        // What is wrong, "line 3: ..." when the text is not a best-scores file (and the
+        // table is then empty).
+        std::string problem;
+        // The version a later game wrote, which this one leaves alone.
+        std::optional<int> later_version;
+    };
+    static Parsed parse(std::string_view text);
+
+private:
+    struct Loaded {
+        std::vector<ScoreRecord> table;
+        // The file is missing or was read: writing it loses nothing.
+        bool writable = true;
+        bool broken = false;
+        std::string problem;
+    };
+    Loaded load(bool may_set_aside) const;
+    void report(std::string const& line);
+
+    std::filesystem::path m_path;
+    std::FILE* m_err;
+    // What the file held when last read or written, and the games of this run not yet in it.
+    std::vector<ScoreRecord> m_saved;
+    std::vector<ScoreRecord> m_pending;
+    std::vector<ScoreRecord> m_table;
+    // Each line is told once a run: a read-only folder is not news at every game's end.
+    std::set<std::string> m_reported;
+};
+
+} // namespace vorlix
