@@ -3,7 +3,9 @@
 #include "engine/fonts.h"
 #include "engine/game.h"
 #include "engine/systems/event.h"
+#include "game/best_scores.h"
 #include "game/coins.h"
+#include "game/counters.h"
 #include "game/effect_pictures.h"
 #include "game/powerup_menu.h"
 #include "game/shopkeeper.h"
@@ -85,7 +87,8 @@ constexpr Color wizard_sparks[] = {{120, 200, 255, 255}, {185, 120, 255, 255}, {
 
 } // namespace
 
-Feedback::Feedback(SoundSink* sound) : m_sound(sound), m_random(run_seed() ^ effects_stream) {
+Feedback::Feedback(SoundSink* sound, BestScores* scores)
+    : m_sound(sound), m_scores(scores), m_random(run_seed() ^ effects_stream) {
     verify(s_current == nullptr, "There is only one feedback layer at a time.");
     s_current = this;
     m_tick = game().ticking->add_tick_function([this] { update(); }, TickOrder::PRE_RENDER);
@@ -95,6 +98,8 @@ Feedback::Feedback(SoundSink* sound) : m_sound(sound), m_random(run_seed() ^ eff
     m_ring = overlay(hud_layer);
     m_hint = overlay(hud_layer);
     m_pause = overlay(pause_layer);
+    m_best_score = overlay(hud_layer);
+    m_result = overlay(hud_layer);
 
     // Everything kept for the run is made now, so that its memory stays flat from the first
     // game over on; the pictures of effects come and go with them.
@@ -105,7 +110,7 @@ Feedback::Feedback(SoundSink* sound) : m_sound(sound), m_random(run_seed() ^ eff
     auto const line = text(hint_size, "ÉCHAP POUR REPRENDRE", {230, 230, 230});
     effect_pictures::draw_over(*m_pause_picture, *title, (1280 - title->width()) / 2, 260);
     effect_pictures::draw_over(*m_pause_picture, *line, (1280 - line->width()) / 2, 400);
-    m_hint_picture.emplace(text(hint_size, "CLIQUE SUR LE MARCHAND !", {255, 240, 170}));
+    m_hint_picture.emplace(text(hint_size, "Clique sur le marchand !", {255, 240, 170}));
     m_ring_canvas.emplace(2 * ring_radius, 2 * ring_radius);
     m_ring_track_picture = effect_pictures::ring(ring_radius, 7, {255, 255, 255, 60});
 }
@@ -116,7 +121,8 @@ Feedback::~Feedback() {
     m_tick->removal_pending = true;
     for (auto const& effect : m_effects)
         effect.sprite->leave_all_groups();
-    for (auto const* sprite : {&m_controls, &m_wave_corner, &m_ring_track, &m_ring, &m_hint, &m_pause})
+    for (auto const* sprite :
+         {&m_controls, &m_wave_corner, &m_ring_track, &m_ring, &m_hint, &m_pause, &m_best_score, &m_result})
         (*sprite)->leave_all_groups();
     s_current = nullptr;
 }
@@ -307,12 +313,60 @@ void Feedback::start_screen() {
     }
     // Below JOUER, which ends at y 420, without touching it.
     show(*m_controls, picture, (1280 - width) / 2, 446);
+    show_best_score();
+}
+
+void Feedback::show_best_score() {
+    auto const best = m_scores ? m_scores->best() : std::nullopt;
+    if (!best)
+        return hide(*m_best_score);
+    auto const line =
+        text(hud_size,
+             "MEILLEUR SCORE : " + std::to_string(best->score) + "  ·  VAGUE " + std::to_string(best->wave),
+             {255, 225, 120});
+    // On the ground, below the controls.
+    show(*m_best_score, line, (1280 - line->width()) / 2, 650);
+}
+
+void Feedback::show_result() {
+    if (!m_scores)
+        return;
+    auto const added = m_scores->add({score, std::max(1, m_wave), ""});
+    auto const best = m_scores->best();
+    std::vector<RefPtr<Surface>> lines;
+    lines.push_back(text(
+        score_size, "SCORE " + std::to_string(score) + "  ·  VAGUE " + std::to_string(std::max(1, m_wave)),
+        {255, 255, 255}));
+    if (added.new_best)
+        lines.push_back(text(hint_size, "Nouveau record !", {255, 215, 80}));
+    else if (best)
+        lines.push_back(
+            text(hud_size,
+                 "MEILLEUR : " + std::to_string(best->score) + "  ·  VAGUE " + std::to_string(best->wave),
+                 {255, 225, 120}));
+    int width = 0;
+    int height = 16;
+    for (auto const& line : lines) {
+        width = std::max(width, line->width() + 48);
+        height += line->height() + 6;
+    }
+    auto picture = effect_pictures::panel(width, height, {0, 0, 0, 130});
+    int y = 8;
+    for (auto const& line : lines) {
+        effect_pictures::draw_over(*picture, *line, (width - line->width()) / 2, y);
+        y += line->height() + 6;
+    }
+    // Between the title, which ends at y 265, and REJOUER, which starts at y 445.
+    show(*m_result, picture, (1280 - width) / 2, 300);
 }
 
 void Feedback::game_started() {
     clear_effects();
     hide(*m_controls);
     hide(*m_wave_corner);
+    hide(*m_best_score);
+    hide(*m_result);
+    m_wave = 0;
     m_got_through.reset();
     music("music_play");
 }
@@ -408,6 +462,7 @@ void Feedback::game_lost() {
     hide(*m_wave_corner);
     music("");
     play("loss");
+    show_result();
     if (!m_got_through)
         return;
     // Kept inside the window, so that a coin gone past the edge is still pointed at.
@@ -439,6 +494,7 @@ void Feedback::game_lost() {
 }
 
 void Feedback::wave_listed(int level) {
+    m_wave = level;
     play("new_wave");
     std::string const words = "VAGUE " + std::to_string(level);
     show(*m_wave_corner, text(hud_size, words, {255, 255, 255}), 20, 16);

@@ -26,6 +26,7 @@
 
 namespace vorlix {
 
+class BestScores;
 class Font;
 class ZubrikBoss;
 
@@ -53,8 +54,9 @@ public:
     static constexpr int pause_layer = 50;
 
     // Needs the game's systems (after game().initialize_game()); sounds go to `sound` when
-    // given. Becomes the current feedback until destroyed.
-    explicit Feedback(SoundSink* sound = nullptr);
+    // given, and each game lost is added to `scores` when given, which the start and
+    // game-over screens then show. Becomes the current feedback until destroyed.
+    explicit Feedback(SoundSink* sound = nullptr, BestScores* scores = nullptr);
     ~Feedback();
     Feedback(Feedback const&) = delete;
     Feedback& operator=(Feedback const&) = delete;
@@ -101,6 +103,8 @@ private:
     void watch_shopkeeper();
     void watch_shop();
     void watch_mute_key();
+    void show_best_score();
+    void show_result();
 
     // A persistent overlay sprite in the UI group, shown by giving it an image.
     RefPtr<Sprite> overlay(int layer);
@@ -114,6 +118,7 @@ private:
     static inline Feedback* s_current = nullptr;
 
     SoundSink* m_sound;
+    BestScores* m_scores;
     SystemRandom m_random;
     RefPtr<TickEntry> m_tick;
     std::vector<Effect> m_effects;
@@ -130,10 +135,14 @@ private:
     RefPtr<Sprite> m_ring_track;
     RefPtr<Sprite> m_ring;
     RefPtr<Sprite> m_pause;
+    RefPtr<Sprite> m_best_score;
+    RefPtr<Sprite> m_result;
 
     bool m_shopkeeper_waiting = false;
     int m_ring_step = -1;
     bool m_shop_open = false;
+    // The wave of the game being played, for its record.
+    int m_wave = 0;
     // Where the last coin or shot got through, for the loss it causes.
     std::optional<Vector2> m_got_through;
 };

@@ -7,6 +7,7 @@
 #include "engine/platform/replay_platform.h"
 #include "engine/platform/scripted_platform.h"
 #include "engine/platform/sdl_platform.h"
+#include "engine/storage/places.h"
 #include "game/session.h"
 
 #include <charconv>
@@ -115,9 +116,14 @@ void play(ProgramOptions const& options, std::FILE* err) {
         session_options.fps_cap = 0;
     // A windowed replay sounds like the run; a headless one stays silent and fast.
     session_options.sound = !options.headless;
-    session_options.muted = options.mute;
-    if (options.volume)
-        session_options.volume = *options.volume;
+    if (options.mute)
+        session_options.muted = true;
+    session_options.volume = options.volume;
+    // A replay plays the same whatever lies on disk, and adds no record.
+    if (!replay) {
+        session_options.config_folder = storage::config_folder();
+        session_options.data_folder = storage::data_folder();
+    }
     Session session(std::move(platform), std::make_unique<SystemRandom>(seed), session_options);
     if (writer) {
         session.game().on_frame_end = [&writer](std::span<Event const> events, std::uint64_t elapsed_ms) {

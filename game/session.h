@@ -7,10 +7,13 @@
 #include "engine/fonts.h"
 #include "engine/game.h"
 #include "game/audio_sink.h"
+#include "game/best_scores.h"
 #include "game/powerup_menu.h"
+#include "game/settings.h"
 #include "game/vorlix.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -19,15 +22,20 @@ namespace vorlix {
 struct SessionOptions {
     // The frame cap; unset reads VORLIX_FPS_CAP. A replay holds its frames' waits already
     // and passes 0.
-    std::optional<int> fps_cap;
+    std::optional<int> fps_cap{};
     // Where a bad VORLIX_FPS_CAP and audio problems are told, with the program's other
     // errors.
     std::FILE* errors = stderr;
     // Sound and music through the audio device; off, the run is silent and opens no device
     // (a headless replay, most tests).
     bool sound = false;
-    int volume = Audio::default_volume;
-    bool muted = false;
+    // For this run only, over the settings (--volume, --mute); never written.
+    std::optional<int> volume{};
+    std::optional<bool> muted{};
+    // Where the settings and the best scores are kept between runs; unset, the run neither
+    // reads nor writes them (a replay, most tests).
+    std::optional<std::filesystem::path> config_folder{};
+    std::optional<std::filesystem::path> data_folder{};
 };
 
 class Session {
@@ -39,10 +47,12 @@ public:
     Session& operator=(Session const&) = delete;
 
     Game& game() { return m_game; }
-    // The audio module, when the session has sound.
+    // The audio module, once the session with sound has launched.
     Audio* audio() { return m_audio ? &*m_audio : nullptr; }
+    // The best scores, when the session keeps them.
+    BestScores* scores() { return m_scores ? &*m_scores : nullptr; }
     // The game's entry: the start screen, then frames until the close request. The
-    // session's sound is used unless the options name another sink.
+    // session's sound and best scores are used unless the options name others.
     void launch(LaunchOptions const& options = {});
 
 private:
@@ -55,12 +65,24 @@ private:
         FreshState& operator=(FreshState const&) = delete;
     };
 
-    // Declared in the order of making; each part only relies on those above it. A part a
-    // later feature adds (settings, best scores) goes where what it needs is made.
+    // What the player changes in play (M, fullscreen, the window's size) is kept; the
+    // window's size only when the run ends, as a drag gives one size after another.
+    void open_audio();
+    void keep_muted(bool muted);
+    void keep_window_mode(WindowMode const& mode);
+    void save_settings();
+
+    // Declared in the order of making; each part only relies on those above it.
     FreshState m_fresh_state;
     fonts::FontModule m_fonts;
     PowerupMenu::ClassConstants m_shop_constants;
     Game m_game;
+    SessionOptions m_options;
+    std::optional<SettingsFile> m_settings_file;
+    // The settings as the player left them, without this run's command-line overrides.
+    Settings m_settings;
+    bool m_window_size_changed = false;
+    std::optional<BestScores> m_scores;
     // Made after the platform and let go of before it, whose end shuts SDL down.
     std::optional<Audio> m_audio;
     std::optional<AudioSink> m_sound;

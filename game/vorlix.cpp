@@ -62,7 +62,7 @@ void launch_game(LaunchOptions const& options) {
     game().initialize_game();
     std::optional<Feedback> feedback;
     if (options.feedback)
-        feedback.emplace(options.sound);
+        feedback.emplace(options.sound, options.scores);
     game().on_start(start_menu);
     game().log_fps = false;
     game().start();

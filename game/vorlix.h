@@ -15,11 +15,15 @@ class VorlixSprite;
 // True from the loss of the life until the restart button is used.
 inline bool game_over = false;
 
+class BestScores;
 class SoundSink;
 
 struct LaunchOptions {
     // Where the sounds go; none plays nothing.
     SoundSink* sound = nullptr;
+    // Where finished games are kept, shown on the start and game-over screens; none keeps
+    // nothing (replays, tests).
+    BestScores* scores = nullptr;
     // The effects, overlays and sounds around the rules (game/feedback.h). Without them the
     // game plays exactly the same, only bare.
     bool feedback = true;

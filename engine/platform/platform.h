@@ -59,7 +59,7 @@ private:
 struct WindowMode {
     bool fullscreen = false;
     // The window's size when it is not fullscreen; none leaves it to the platform.
-    std::optional<std::pair<int, int>> size;
+    std::optional<std::pair<int, int>> size{};
 
     bool operator==(WindowMode const&) const = default;
 };

@@ -8,6 +8,7 @@
 #include "game/shopkeeper.h"
 #include "support/gameplay.h"
 #include "support/scoped_env.h"
+#include "support/temporary_folder.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -421,6 +422,15 @@ protected:
         std::string const path = m_path.string();
         std::vector<std::string> program_lines;
         {
+            // A replay plays the same whatever lies on disk: neither file is read (the
+            // broken settings would be told and set aside), and no record is added.
+            testing::TemporaryFolder home;
+            testing::ScopedEnv const config("XDG_CONFIG_HOME", home.path().string());
+            testing::ScopedEnv const data("XDG_DATA_HOME", home.path().string());
+            fs::create_directory(home / "vorlix");
+            testing::write_text(home / "vorlix" / "settings.ini", "not [ settings");
+            testing::write_text(home / "vorlix" / "best_scores.txt",
+                                "vorlix best scores 1\n1 1 2026-01-01\n");
             LogCapture log;
             Captured out;
             Captured err;
@@ -428,6 +438,10 @@ protected:
                                            out.file(), err.file());
             EXPECT_EQ(status, 0);
             EXPECT_EQ(err.text(), "");
+            EXPECT_EQ(home.names_in(home / "vorlix"),
+                      (std::vector<std::string>{"best_scores.txt", "settings.ini"}));
+            EXPECT_EQ(testing::read_text(home / "vorlix" / "best_scores.txt"),
+                      "vorlix best scores 1\n1 1 2026-01-01\n");
             program_lines = log.lines;
         }
         LogCapture log;

@@ -12,6 +12,7 @@
 #include "support/disk_audio.h"
 #include "support/gameplay.h"
 #include "support/scoped_env.h"
+#include "support/temporary_folder.h"
 
 #include <SDL_mixer.h>
 #include <SDL_ttf.h>
@@ -20,6 +21,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
+#include <sstream>
 
 namespace vorlix {
 namespace {
@@ -238,9 +240,12 @@ protected:
             std::optional<Session> session;
             session.emplace(std::move(owned), std::make_unique<SystemRandom>(5), options);
             Game& game = session->game();
-            bool const sound = session->audio() && session->audio()->is_open();
-            if (sound)
-                testing::count_mixed_frames();
+            bool sound = false;
+            game.on_start([&] {
+                sound = session->audio() && session->audio()->is_open();
+                if (sound)
+                    testing::count_mixed_frames();
+            });
             long before = 0;
             bool shot = false;
             int const score_before = score;
@@ -337,6 +342,127 @@ TEST_F(SessionSoundTest,
     EXPECT_EQ(without.lines, silent.lines);
     EXPECT_EQ(without.errors,
               "vorlix: no audio: Audio target 'nonexistent' not available; playing silently\n");
+}
+
+// A run kept on disk: settings read at the start and written when the player changes them,
+// the best scores read at the start and written when a game is lost.
+class SessionStorageTest : public ::testing::Test {
+protected:
+    SessionStorageTest() { testing::write_game_pictures(assets); }
+
+    // Starts a game, scores `points` and loses to a coin at the right edge; `more` adds
+    // events to the script.
+    void play(int points, SessionOptions options, std::function<void(ScriptedPlatform&)> const& more = {}) {
+        LogCapture quiet;
+        options.fps_cap = 0;
+        options.errors = report.file();
+        options.config_folder = config.path();
+        options.data_folder = data.path();
+        auto owned = scripted();
+        owned->move_pointer(3, 640, 360);
+        owned->queue_event(3, Event::mouse_press(MouseButton::Left, 640, 360));
+        owned->queue_event(5, Event::mouse_release(MouseButton::Left, 640, 360));
+        if (more)
+            more(*owned);
+        owned->close_after(60);
+        ScriptedPlatform& platform = *owned;
+        Session session(std::move(owned), std::make_unique<SystemRandom>(3), options);
+        asked = platform.window_mode();
+        Game& game = session.game();
+        game.on_start([&] {
+            if (session.audio())
+                audio = {session.audio()->volume(), session.audio()->muted()};
+        });
+        RefPtr<TickEntry> loser;
+        game.on_start([&] {
+            loser = game.ticking->add_tick_function(
+                [&] {
+                    if (frame_of(game) != 20)
+                        return;
+                    add_score(points);
+                    game.world->spawn_entity(make<ClassicCoinEntity>(1280, 300));
+                },
+                TickOrder::POST_RENDER);
+        });
+        if (on_window)
+            game.on_start([&] { on_window(platform); });
+        session.launch();
+        EXPECT_TRUE(game_over) << "the game was not lost";
+        loser = {};
+    }
+
+    std::string settings_text() const { return testing::read_text(config / "settings.ini"); }
+    // What was told, but for the test pictures' root having no sounds.
+    std::string told() {
+        std::string kept;
+        std::istringstream lines(report.text());
+        for (std::string line; std::getline(lines, line);)
+            if (!line.starts_with("vorlix: cannot load sound "))
+                kept += line + "\n";
+        return kept;
+    }
+
+    testing::TemporaryAssetRoot assets;
+    testing::TemporaryFolder config;
+    testing::TemporaryFolder data;
+    Report report;
+    WindowMode asked;
+    std::pair<int, bool> audio{-1, false};
+    std::function<void(Platform&)> on_window;
+};
+
+TEST_F(SessionStorageTest, a_lost_game_is_kept_and_the_next_run_reads_it) {
+    play(7, {});
+    play(3, {});
+    play(0, {});
+    std::string const today = local_date(std::time(nullptr));
+    EXPECT_EQ(testing::read_text(data / "best_scores.txt"),
+              "vorlix best scores 1\n7 1 " + today + "\n3 1 " + today + "\n");
+    BestScores const next(data.path(), report.file());
+    ASSERT_TRUE(next.best());
+    EXPECT_EQ(next.best()->score, 7);
+    EXPECT_EQ(told(), "");
+}
+
+TEST_F(SessionStorageTest, settings_come_from_the_file_and_the_command_line_overrides_without_writing) {
+    testing::ScopedEnv const dummy{"SDL_AUDIODRIVER", "dummy"};
+    std::string const file =
+        "[sound]\nvolume = 30\nmuted = true\n\n[window]\nfullscreen = true\nsize = 800x450\n";
+    testing::write_text(config / "settings.ini", file);
+
+    play(0, SessionOptions{.sound = true});
+    EXPECT_EQ(audio, (std::pair{30, true}));
+    EXPECT_EQ(asked, (WindowMode{true, std::pair{800, 450}}));
+
+    play(0, SessionOptions{.sound = true, .volume = 90, .muted = false});
+    EXPECT_EQ(audio, (std::pair{90, false}));
+    EXPECT_EQ(settings_text(), file) << "overrides are for the run only";
+    EXPECT_EQ(told(), "");
+}
+
+TEST_F(SessionStorageTest, what_the_player_changes_in_play_is_kept) {
+    testing::ScopedEnv const dummy{"SDL_AUDIODRIVER", "dummy"};
+    // M mutes; then the window is resized twice and made fullscreen.
+    on_window = [](Platform& platform) {
+        platform.on_window_mode_changed(WindowMode{false, std::pair{1000, 600}});
+        platform.on_window_mode_changed(WindowMode{false, std::pair{1100, 620}});
+        platform.on_window_mode_changed(WindowMode{true, std::pair{1100, 620}});
+    };
+    play(0, SessionOptions{.sound = true, .volume = 40}, [](ScriptedPlatform& platform) {
+        platform.queue_event(30, Event::key_press(SDLK_m));
+        platform.queue_event(31, Event::key_release(SDLK_m));
+    });
+    auto const kept = SettingsFile::parse(settings_text());
+    EXPECT_EQ(kept.settings.muted, true);
+    EXPECT_EQ(kept.settings.volume, Settings::default_volume) << "--volume is not the player's setting";
+    EXPECT_EQ(kept.settings.fullscreen, true);
+    EXPECT_EQ(kept.settings.window, (WindowSize{1100, 620}));
+
+    on_window = {};
+    play(0, SessionOptions{.sound = true});
+    EXPECT_EQ(audio, (std::pair{Settings::default_volume, true}));
+    EXPECT_EQ(asked, (WindowMode{true, std::pair{1100, 620}}));
+    EXPECT_EQ(told(), "");
 }
 
 } // namespace

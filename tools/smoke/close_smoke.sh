@@ -9,6 +9,8 @@ game=${1:?usage: close_smoke.sh PATH_TO_VORLIX}
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'kill "${xvfb_pid:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
+# The game keeps its settings and best scores here, not in the home folder.
+export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
 
 source "$(dirname "${BASH_SOURCE[0]}")/virtual_display.sh"
 start_virtual_display

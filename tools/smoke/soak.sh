@@ -36,6 +36,8 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+# The game keeps its settings and best scores here, not in the home folder.
+export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
 
 # A 1920x1080 screen, so the window opens at the game's own 1280x720 and the clicks
 # below, in window pixels, land where the game's buttons are.

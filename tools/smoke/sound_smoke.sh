@@ -12,6 +12,8 @@ source_dir=${2:?usage: sound_smoke.sh PATH_TO_VORLIX SOURCE_DIR}
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'kill "${game_pid:-}" "${wm_pid:-}" "${xvfb_pid:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
+# The game keeps its settings and best scores here, not in the home folder.
+export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
 
 source "$here/virtual_display.sh"
 start_virtual_display
