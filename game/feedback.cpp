@@ -291,10 +291,11 @@ void Feedback::watch_shop() {
 void Feedback::start_screen() {
     music("music_menu");
     static constexpr std::string_view lines[] = {
-        "↑ ↓ : DÉPLACER LE FEU",
-        "ESPACE OU CLIC GAUCHE MAINTENU : LANCER DES DRAGONS",
+        "↑ ↓ OU W S : DÉPLACER LE FEU",
+        "ESPACE OU CLIC GAUCHE : LANCER DES DRAGONS",
         "ENTRE LES VAGUES, CLIQUE SUR LE MARCHAND : BOUTIQUE",
         "ÉCHAP : PAUSE    M : SON    F11 : PLEIN ÉCRAN",
+        "MANETTE : STICK, A, START    B : FERMER LA BOUTIQUE",
     };
     constexpr int line_height = 30;
     std::vector<RefPtr<Surface>> words;
@@ -303,7 +304,8 @@ void Feedback::start_screen() {
         words.push_back(text(hud_size, line, {255, 255, 255}));
         width = std::max(width, words.back()->width() + 48);
     }
-    auto picture = effect_pictures::panel(width, line_height * 4 + 20, {0, 0, 0, 130});
+    constexpr int line_count = static_cast<int>(std::size(lines));
+    auto picture = effect_pictures::panel(width, line_height * line_count + 20, {0, 0, 0, 130});
     int y = 10;
     for (auto const& line : words) {
         effect_pictures::draw_over(*picture, *line, (width - line->width()) / 2, y);

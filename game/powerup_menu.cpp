@@ -157,7 +157,8 @@ Callback PowerupMenu::upgrade_callback(void (Powers::*upgrader)()) {
 bool PowerupMenu::consume_event(Event const& event) {
     if (event.type == EventType::MouseButtonPress)
         return true;
-    if (event.type == EventType::KeyPress && event.key == SDLK_ESCAPE) {
+    // Escape, or a gamepad's B.
+    if (event.type == EventType::KeyPress && (event.key == SDLK_ESCAPE || event.key == back_key)) {
         destroy();
         return true;
     }

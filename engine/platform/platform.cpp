@@ -1,5 +1,7 @@
 #include "engine/platform/platform.h"
 
+#include <algorithm>
+
 namespace vorlix {
 
 namespace {
@@ -8,16 +10,23 @@ std::uint8_t button_bit(MouseButton button) {
 }
 } // namespace
 
+void InputState::begin_frame() {
+    m_keys_pressed.clear();
+    m_buttons_pressed = 0;
+}
+
 void InputState::apply(Event const& event) {
     switch (event.type) {
     case EventType::KeyPress:
         m_keys_down.insert(event.key);
+        m_keys_pressed.push_back(event.key);
         break;
     case EventType::KeyRelease:
         m_keys_down.erase(event.key);
         break;
     case EventType::MouseButtonPress:
         m_buttons_down |= button_bit(event.button);
+        m_buttons_pressed |= button_bit(event.button);
         m_mouse_x = event.x;
         m_mouse_y = event.y;
         break;
@@ -36,12 +45,21 @@ void InputState::apply(Event const& event) {
     }
 }
 
+bool InputState::is_key_down(Key key) const {
+    if (m_keys_down.contains(key))
+        return true;
+    return m_taps_count &&
+           std::find(m_keys_pressed.begin(), m_keys_pressed.end(), key) != m_keys_pressed.end();
+}
+
 bool InputState::is_button_down(MouseButton button) const {
-    return (m_buttons_down & button_bit(button)) != 0;
+    std::uint8_t const held = m_taps_count ? m_buttons_down | m_buttons_pressed : m_buttons_down;
+    return (held & button_bit(button)) != 0;
 }
 
 std::vector<Event> Platform::take_events() {
     auto events = fetch_events();
+    m_input.begin_frame();
     for (auto const& event : events)
         m_input.apply(event);
     return events;

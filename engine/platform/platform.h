@@ -23,12 +23,22 @@ namespace vorlix {
 
 // Keyboard and mouse state, derived from the events taken from the platform, so that a
 // scripted event is seen exactly as a real one.
+//
+// A key or button pressed during the frame counts as down for that whole frame, even when
+// its release came in the same frame: a tap (a click from xdotool, a touchpad tap, a
+// quick key stroke) is shorter than a frame, and would be missed by whoever polls.
 class InputState {
 public:
+    // Forgets the presses of the frame before; called before a frame's events.
+    void begin_frame();
     void apply(Event const& event);
 
-    bool is_key_down(Key key) const { return m_keys_down.contains(key); }
+    bool is_key_down(Key key) const;
     bool is_button_down(MouseButton button) const;
+    // Off, only what is held at the end of the frame counts, as in replays recorded
+    // before taps counted.
+    void set_taps_count(bool on) { m_taps_count = on; }
+    bool taps_count() const { return m_taps_count; }
     // In picture pixels.
     Vector2 mouse_position() const {
         return {static_cast<double>(m_mouse_x), static_cast<double>(m_mouse_y)};
@@ -37,6 +47,10 @@ public:
 private:
     std::unordered_set<Key> m_keys_down;
     std::uint8_t m_buttons_down = 0;
+    // Pressed during the current frame; a vector, since a frame holds a few presses.
+    std::vector<Key> m_keys_pressed;
+    std::uint8_t m_buttons_pressed = 0;
+    bool m_taps_count = true;
     int m_mouse_x = 0;
     int m_mouse_y = 0;
 };
@@ -83,6 +97,7 @@ public:
 
 protected:
     virtual std::vector<Event> fetch_events() = 0;
+    void set_taps_count(bool on) { m_input.set_taps_count(on); }
     // Keeps the new mode and tells it, when it differs.
     void window_mode_changed(WindowMode const& mode);
 

@@ -151,7 +151,7 @@ bool ReplayFrame::operator==(ReplayFrame const& other) const {
 
 std::string Replay::to_text() const {
     std::ostringstream out;
-    out << magic << ' ' << version << '\n' << "seed " << seed << '\n';
+    out << magic << ' ' << file_version << '\n' << "seed " << seed << '\n';
     for (auto const& frame : frames)
         write_frame(out, frame);
     out << "end " << frames.size() << '\n';
@@ -197,9 +197,10 @@ Replay Replay::parse(std::string const& text, std::string const& name) {
             if (header.at_end() || header.word() != magic)
                 throw std::invalid_argument("is not a Vorlix replay");
             int const found = header.number<int>(0, std::numeric_limits<int>::max(), "version");
-            if (found != version || !header.at_end())
+            if (found < 1 || found > version || !header.at_end())
                 throw std::invalid_argument("has version " + std::to_string(found) +
-                                            "; this game reads version " + std::to_string(version));
+                                            "; this game reads versions 1 to " + std::to_string(version));
+            replay.file_version = found;
         }
         {
             std::string_view const text_line = next_line();

@@ -3,7 +3,7 @@
 // Replays: a run's seed, and for each frame the milliseconds it took and the input events
 // taken in it. A versioned, line-based text file:
 //
-//   vorlix-replay 1
+//   vorlix-replay 2
 //   seed 1234567890
 //   f 16
 //   f 17 mm 640 360 md 1 640 360 kd 32
@@ -12,6 +12,10 @@
 // One "f" line per frame: its milliseconds, then its events (kd/ku KEY for key presses
 // and releases, md/mu BUTTON X Y for mouse presses and releases, mm X Y for moves). The
 // closing "end" line gives the number of frames, so a cut file is told from a whole one.
+//
+// Version 2 files are played with taps counted (a press released in the frame it came in
+// counts as held for that frame); version 1 files were recorded before that, and are
+// played without, so that they play as they did.
 
 #include "engine/platform/input_event.h"
 
@@ -32,18 +36,24 @@ struct ReplayFrame {
 };
 
 struct Replay {
-    static constexpr int version = 1;
+    // The version written; every version from 1 to this one is read.
+    static constexpr int version = 2;
+    static constexpr int first_version_with_taps = 2;
     // Frames and milliseconds beyond these are refused as corrupt rather than believed.
     static constexpr std::uint32_t max_frame_milliseconds = 3'600'000;
     static constexpr int max_coordinate = 1'000'000;
 
+    // The file's own version: how its frames are to be played.
+    int file_version = version;
     std::uint64_t seed = 0;
     std::vector<ReplayFrame> frames;
+
+    bool taps_count() const { return file_version >= first_version_with_taps; }
 
     // The replay as text, exactly as the writer writes it.
     std::string to_text() const;
     // Throws FatalError "Cannot replay <path>: <problem>" for a missing, unreadable,
-    // truncated, corrupt or wrong-version file.
+    // truncated, corrupt or unknown-version file.
     static Replay read(std::filesystem::path const& path);
     // The same from text already read; `name` is what the message calls it.
     static Replay parse(std::string const& text, std::string const& name);

@@ -3,7 +3,10 @@
 namespace vorlix {
 
 ReplayPlatform::ReplayPlatform(std::unique_ptr<Platform> inner, Replay replay, bool paced)
-    : m_inner(std::move(inner)), m_replay(std::move(replay)), m_paced(paced) {}
+    : m_inner(std::move(inner)), m_replay(std::move(replay)), m_paced(paced) {
+    // A file from before taps counted plays as it was recorded.
+    set_taps_count(m_replay.taps_count());
+}
 
 void ReplayPlatform::open_window(std::string_view caption, int picture_width, int picture_height) {
     m_inner->open_window(caption, picture_width, picture_height);

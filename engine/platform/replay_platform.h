@@ -4,7 +4,7 @@
 // milliseconds on the game's clock. The window and drawing come from the platform it
 // wraps (the real window, or an offscreen one when headless). Paced, it waits in real
 // time as long as the recorded frames took; the real window's only input that counts is
-// its close request.
+// its close request. Taps count as the file's version says.
 
 #include "engine/platform/platform.h"
 #include "engine/platform/replay.h"

@@ -1,6 +1,7 @@
 #include "engine/platform/sdl_platform.h"
 
 #include "engine/core/contract.h"
+#include "engine/platform/gamepads.h"
 #include "engine/platform/letterbox.h"
 #include "engine/platform/window_icon.h"
 
@@ -79,6 +80,24 @@ constexpr char const* no_display_message = "No display found (neither DISPLAY no
                                            "one). Run the game on a desktop, or under "
                                            "a virtual display: xvfb-run -a vorlix";
 
+// The key a keyboard key stands for when other controls can hold it too; SDLK_UNKNOWN for
+// the keys only the keyboard has, which go to the game as they come.
+Key shared_key(Key key) {
+    switch (key) {
+    case SDLK_w:
+    case SDLK_UP:
+        return SDLK_UP;
+    case SDLK_s:
+    case SDLK_DOWN:
+        return SDLK_DOWN;
+    case SDLK_SPACE:
+    case SDLK_ESCAPE:
+        return key;
+    default:
+        return SDLK_UNKNOWN;
+    }
+}
+
 MouseButton to_button(Uint8 button) {
     switch (button) {
     case SDL_BUTTON_LEFT:
@@ -117,9 +136,11 @@ SdlPlatform::SdlPlatform() {
         SDL_Quit();
         throw FatalError(no_display_message);
     }
+    m_gamepads = std::make_unique<Gamepads>();
 }
 
 SdlPlatform::~SdlPlatform() {
+    m_gamepads.reset();
     m_screen.clear();
     if (m_window)
         SDL_DestroyWindow(m_window);
@@ -278,13 +299,13 @@ std::vector<Event> SdlPlatform::fetch_events() {
             }
             // Held keys repeat; the game wants one press per press.
             if (!event.key.repeat)
-                events.push_back(Event::key_press(key));
+                keyboard_key(key, true, events);
             break;
         }
         case SDL_KEYUP:
             if (event.key.keysym.sym == SDLK_F11)
                 break;
-            events.push_back(Event::key_release(event.key.keysym.sym));
+            keyboard_key(event.key.keysym.sym, false, events);
             break;
         case SDL_MOUSEBUTTONDOWN: {
             auto const [x, y] = in_picture(event.button.x, event.button.y);
@@ -314,11 +335,27 @@ std::vector<Event> SdlPlatform::fetch_events() {
             events.push_back(Event{});
             break;
         default:
+            // A pad's events become key events, or nothing.
+            if (m_gamepads && m_gamepads->take(event, m_held_keys, events))
+                break;
             events.push_back(Event{});
             break;
         }
     }
     return events;
+}
+
+void SdlPlatform::keyboard_key(Key key, bool down, std::vector<Event>& out) {
+    Key const shared = shared_key(key);
+    if (shared == SDLK_UNKNOWN) {
+        out.push_back(down ? Event::key_press(key) : Event::key_release(key));
+        return;
+    }
+    KeyHolder const holder{KeyHolder::keyboard, key};
+    if (down)
+        m_held_keys.hold(shared, holder, out);
+    else
+        m_held_keys.let_go(shared, holder, out);
 }
 
 } // namespace vorlix

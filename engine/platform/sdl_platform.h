@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/platform/held_keys.h"
 #include "engine/platform/platform.h"
 
 #include <memory>
@@ -7,12 +8,16 @@
 struct SDL_Window;
 
 namespace vorlix {
+class Gamepads;
 class Letterbox;
-}
+} // namespace vorlix
 
 namespace vorlix {
 
-// The production platform: an SDL2 window, its event queue and its clock.
+// The production platform: an SDL2 window, its event queue and its clock. The keyboard's
+// W and S stand for Up and Down, and gamepads for the keys they mimic (see gamepads.h): the
+// events taken name only the keys the game knows, each pressed by its first holder and
+// released by its last.
 class SdlPlatform final : public Platform {
 public:
     // Initialises SDL's video; throws FatalError naming the problem when there is no display.
@@ -43,11 +48,15 @@ private:
     void wait_for_refresh();
     void toggle_fullscreen();
     void window_resized(int width, int height);
+    // A key press or release from the keyboard, through the holders of the shared keys.
+    void keyboard_key(Key key, bool down, std::vector<Event>& out);
 
     SDL_Window* m_window = nullptr;
     // The game's picture at its own size; the window shows it through the letterbox.
     RefPtr<Surface> m_screen;
     std::unique_ptr<Letterbox> m_letterbox;
+    HeldKeys m_held_keys;
+    std::unique_ptr<Gamepads> m_gamepads;
     int m_picture_width = 0;
     int m_picture_height = 0;
     // The whole window must be shown anew at the next present.

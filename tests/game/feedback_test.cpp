@@ -440,6 +440,8 @@ TEST_F(FeedbackTest, the_start_screen_shows_the_controls_below_jouer) {
         EXPECT_EQ(screen_at(640, 433), MENU);
         EXPECT_TRUE(veiled(screen_at(640, 450), MENU, 130)) << "a dark panel below";
         EXPECT_GT(count_on_screen({300, 456, 680, 120}, {255, 255, 255}), 500) << "four lines of controls";
+        EXPECT_GT(count_on_screen({300, 576, 680, 30}, {255, 255, 255}), 100) << "and the gamepad's";
+        EXPECT_TRUE(veiled(screen_at(640, 610), MENU, 130)) << "on the panel";
     });
     press_left(1, 640, 360);
     at_frame(1, [&] { EXPECT_EQ(screen_at(640, 450), GAME) << "gone with the start screen"; });

@@ -141,6 +141,20 @@ TEST_F(FireTest, space_shoots_without_a_press_and_the_first_shot_waits_for_the_s
     EXPECT_EQ(shots, (std::vector<int>{6, 69, 132}));
 }
 
+// Pressed and released within one frame, Space or the left button shoots once, as a held
+// press would in that frame; a tap in the cooldown is lost like a held press is.
+TEST_F(FireTest, a_tap_of_space_or_the_left_button_shoots_once) {
+    RefPtr<FireEntity> fire;
+    record_shots();
+    tap_key(8, SDLK_SPACE);
+    tap(30, 300, 300);
+    tap(80, 300, 300);
+    tap_key(150, SDLK_SPACE);
+    at_frame(81, [&] { EXPECT_FALSE(fire->click_allowed) << "the tap is over"; });
+    run(160, [&] { fire = spawn_fire(); });
+    EXPECT_EQ(shots, (std::vector<int>{8, 80, 150}));
+}
+
 TEST_F(FireTest, each_dragon_takes_the_ledger_as_it_is_at_its_shot) {
     RefPtr<FireEntity> fire;
     record_shots();

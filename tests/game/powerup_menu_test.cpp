@@ -460,6 +460,36 @@ TEST_F(PowerupMenuTest, escape_closes_the_shop_without_pausing_and_a_second_esca
     open_shop(4, 7);
 }
 
+// A tap, pressed and released within one frame, clicks a button as a slower click does.
+TEST_F(PowerupMenuTest, a_tap_clicks_the_buttons) {
+    at_frame(1, [&] {
+        EXPECT_EQ(enemy, 0) << "bought in the frame of the tap";
+        EXPECT_EQ(fire->powers->fire_rate, 0.78);
+        EXPECT_TRUE(menu->is_alive());
+    });
+    at_frame(3, [&] {
+        EXPECT_EQ(closings, 1);
+        EXPECT_FALSE(fire->click_allowed) << "the tap that closed the shop did not reach the fire";
+    });
+    tap(1, RATE_BUY.x, RATE_BUY.y);
+    tap(3, CLOSE.x, CLOSE.y);
+    open_shop(4, 10);
+}
+
+// A gamepad's B closes the shop as Escape does; with no shop open it does nothing, where
+// Escape would pause.
+TEST_F(PowerupMenuTest, the_back_key_closes_the_shop_and_never_pauses) {
+    at_frame(1, [&] {
+        EXPECT_FALSE(menu->is_alive());
+        EXPECT_EQ(closings, 1);
+        EXPECT_TRUE(below->seen.empty()) << "taken by the shop";
+    });
+    each_frame([&](int frame) { EXPECT_EQ(the_game().time_factor, 1) << "frame " << frame; });
+    hold_key(1, 2, back_key);
+    hold_key(3, 4, back_key);
+    open_shop(5, 7);
+}
+
 TEST_F(PowerupMenuTest, the_close_button_destroys_the_shop_and_everything_it_shows) {
     std::vector<RefPtr<VorlixSprite>> sprites;
     std::vector<RefPtr<EventConsumer>> consumers;

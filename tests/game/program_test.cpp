@@ -10,6 +10,7 @@
 #include "support/scoped_env.h"
 #include "support/temporary_folder.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -508,6 +509,33 @@ INSTANTIATE_TEST_SUITE_P(Screens, RecordAndReplayTest,
                                            ScreenCase{Screen::ShopOpen, "shop_open"},
                                            ScreenCase{Screen::GameOver, "game_over"}),
                          [](auto const& info) { return std::string(info.param.name); });
+
+// A click as xdotool or a touchpad makes it, pressed and released within one frame, on
+// JOUER. Recorded from version 2 on, it counts as held for its frame and starts the game;
+// a version 1 file was recorded when it did not, and must play as it did then.
+TEST(ProgramTest, a_tap_in_a_replay_counts_as_its_version_says) {
+    testing::TemporaryAssetRoot assets;
+    testing::write_game_pictures(assets);
+    struct Case {
+        int version;
+        bool starts;
+    };
+    for (Case const test : {Case{1, false}, Case{2, true}}) {
+        SCOPED_TRACE(test.version);
+        TemporaryFile const file("vorlix-tap", "vorlix-replay " + std::to_string(test.version) +
+                                                   "\nseed 5\nf 16\nf 16 mm 640 360 md 1 640 360 mu 1 640 "
+                                                   "360\nf 16\nf 16\nend 4\n");
+        LogCapture log;
+        auto const result = run({"--replay", file.path().c_str(), "--headless"});
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.err, "");
+        // The game's start lists the first wave.
+        bool const started = std::any_of(log.lines.begin(), log.lines.end(), [](std::string const& line) {
+            return line.starts_with("spawnpoint : ");
+        });
+        EXPECT_EQ(started, test.starts);
+    }
+}
 
 } // namespace
 } // namespace vorlix

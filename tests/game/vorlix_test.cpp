@@ -138,6 +138,23 @@ TEST_F(ScreensTest, a_held_button_dragged_onto_the_start_button_starts_when_it_a
     launch(7);
 }
 
+// A click as xdotool or a touchpad makes it, pressed and released within one frame, on
+// JOUER and then on REJOUER.
+TEST_F(ScreensTest, a_tap_starts_the_game_and_another_restarts_it) {
+    tap(1, 640, 360);
+    at_frame(1, [&] { EXPECT_EQ(count<FireEntity>(), 1u); });
+    lose_after(3);
+    at_frame(4, [&] { EXPECT_EQ(count<RestartButtonEntity>(), 1u); });
+    tap(6, 640, 500);
+    at_frame(6, [&] {
+        EXPECT_FALSE(game_over);
+        EXPECT_EQ(count<FireEntity>(), 1u);
+        EXPECT_EQ(count<RestartButtonEntity>(), 0u);
+    });
+    each_frame([&](int) { EXPECT_EQ(count<DragonEntity>(), 0u) << "neither tap shot"; });
+    launch(8);
+}
+
 TEST_F(ScreensTest, the_game_screen_is_complete_in_the_frame_of_the_start) {
     start_game_at(2);
     at_frame(2, [&] {

@@ -111,6 +111,12 @@ protected:
         press_left(frame, x, y);
         release_left(frame + 1, x, y);
     }
+    // Pressed and released within one frame, as xdotool or a touchpad clicks.
+    void tap(int frame, int x, int y) {
+        press_left(frame, x, y);
+        release_left(frame, x, y);
+    }
+    void tap_key(int frame, Key key) { hold_key(frame, frame, key); }
     void hold_key(int from, int until, Key key) {
         platform().queue_event(from, Event::key_press(key));
         platform().queue_event(until, Event::key_release(key));

@@ -63,7 +63,7 @@ private:
 TEST(ReplayTest, text_reads_back_as_the_same_replay) {
     Replay const replay = sample();
     std::string const text = replay.to_text();
-    EXPECT_EQ(text, "vorlix-replay 1\n"
+    EXPECT_EQ(text, "vorlix-replay 2\n"
                     "seed 18446744073709551615\n"
                     "f 451 mm 640 360\n"
                     "f 16\n"
@@ -73,6 +73,26 @@ TEST(ReplayTest, text_reads_back_as_the_same_replay) {
     Replay const read = Replay::parse(text, "game.replay");
     EXPECT_EQ(read.seed, replay.seed);
     EXPECT_EQ(read.frames, replay.frames);
+    EXPECT_TRUE(read.taps_count());
+}
+
+// Files recorded before taps counted still read, keep their version when written back,
+// and say they are to be played without taps.
+TEST(ReplayTest, every_version_reads_and_keeps_its_own) {
+    struct Case {
+        int version;
+        bool taps_count;
+    };
+    for (Case const test : {Case{1, false}, Case{2, true}}) {
+        SCOPED_TRACE(test.version);
+        std::string const text = "vorlix-replay " + std::to_string(test.version) +
+                                 "\nseed 7\nf 16 md 1 600 500 mu 1 600 500\nend 1\n";
+        Replay const read = Replay::parse(text, "game.replay");
+        EXPECT_EQ(read.file_version, test.version);
+        EXPECT_EQ(read.taps_count(), test.taps_count);
+        EXPECT_EQ(read.frames.at(0).events.size(), 2u);
+        EXPECT_EQ(read.to_text(), text);
+    }
 }
 
 TEST(ReplayTest, the_writer_writes_what_the_reader_reads_and_leaves_out_what_changes_nothing) {
@@ -105,8 +125,10 @@ TEST(ReplayTest, bad_files_are_refused_with_the_file_and_the_problem) {
     Case const cases[] = {
         {"empty", "", "Cannot replay game.replay: the file is empty"},
         {"another kind of file", "\x89PNG\r\n", "Cannot replay game.replay: the file is not a Vorlix replay"},
-        {"a later version", "vorlix-replay 2\nseed 1\nend 0\n",
-         "Cannot replay game.replay: the file has version 2; this game reads version 1"},
+        {"a later version", "vorlix-replay 3\nseed 1\nend 0\n",
+         "Cannot replay game.replay: the file has version 3; this game reads versions 1 to 2"},
+        {"version 0", "vorlix-replay 0\nseed 1\nend 0\n",
+         "Cannot replay game.replay: the file has version 0; this game reads versions 1 to 2"},
         {"cut before the end line", good.substr(0, good.rfind("end")),
          "Cannot replay game.replay: the file is cut short at line 7 (no end line)"},
         {"cut inside a line", good.substr(0, 40),

@@ -75,6 +75,34 @@ TEST(SdlPlatformTest, opens_the_window_and_maps_sdl_events_to_engine_events) {
     EXPECT_TRUE(platform.take_events().empty());
 }
 
+// W and S stand for Up and Down: the game, its replays and the fuzzer only ever see the
+// arrows. Other keys pass as they are.
+TEST(SdlPlatformTest, w_and_s_come_out_as_up_and_down) {
+    SdlPlatform platform;
+    platform.open_window("Vorlix", 1280, 720);
+    platform.take_events();
+    struct Case {
+        SDL_Keycode pressed;
+        Key seen;
+    };
+    for (Case const test : {Case{SDLK_w, SDLK_UP}, Case{SDLK_s, SDLK_DOWN}, Case{SDLK_UP, SDLK_UP},
+                            Case{SDLK_m, SDLK_m}, Case{SDLK_z, SDLK_z}}) {
+        SCOPED_TRACE(SDL_GetKeyName(test.pressed));
+        push(key(SDL_KEYDOWN, test.pressed));
+        auto events = platform.take_events();
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].type, EventType::KeyPress);
+        EXPECT_EQ(events[0].key, test.seen);
+        EXPECT_TRUE(platform.input().is_key_down(test.seen));
+        push(key(SDL_KEYUP, test.pressed));
+        events = platform.take_events();
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].type, EventType::KeyRelease);
+        EXPECT_EQ(events[0].key, test.seen);
+        EXPECT_FALSE(platform.input().is_key_down(test.seen));
+    }
+}
+
 // SDL's invisible driver has a 1024x768 display: too small for 1280x720 and a title bar.
 TEST(SdlPlatformTest, a_window_too_large_for_the_screen_opens_scaled_down_to_fit) {
     SdlPlatform platform;

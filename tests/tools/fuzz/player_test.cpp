@@ -26,6 +26,8 @@ class PlayerTest : public testing::GameplayFixture {};
 TEST_F(PlayerTest, a_seeds_input_is_pinned) {
     Player player(1);
     Replay planned;
+    // Pinned as the first files wrote it: the input is what is pinned, not the version.
+    planned.file_version = 1;
     planned.seed = 1;
     each_frame([&](int) {
         auto plan = player.plan();
