@@ -20,34 +20,26 @@ export NODE_PATH=/usr/share/nodejs
 export EMSDK_PYTHON=/usr/bin/python3
 export NODE_OPTIONS="${NODE_OPTIONS:-} --no-experimental-fetch"
 
-packages=(emscripten nodejs chromium dpkg-dev python3)
-source_packages=(libsdl2 zlib libpng1.6 freetype libsdl2-image libsdl2-ttf libsdl2-mixer libinih fmtlib)
-
 as_root() {
     if [[ $(id -u) -ne 0 ]]; then sudo "$@"; else "$@"; fi
 }
 
 install_packages() {
-    local missing=()
-    for package in "${packages[@]}"; do
-        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-    done
-    # Some nodejs builds bring npm themselves and conflict with Debian's npm package.
-    command -v npm >/dev/null || missing+=(npm)
+    bash "$root/tools/setup.sh" --web
     # The sources' lines mirror the binary ones, so `apt-get source` finds the same versions.
     local sources=/etc/apt/sources.list.d/vorlix-web-src.sources
     local fresh=0
     if [[ ! -f $sources ]] && ! grep -rqs '^Types:.*deb-src\|^deb-src' /etc/apt/sources.list /etc/apt/sources.list.d/; then
-        sed -n '/^Types:/,$p' /etc/apt/sources.list.d/debian.sources | sed 's/^Types: deb$/Types: deb-src/' |
-            as_root tee "$sources" >/dev/null
+        if [[ -f /etc/apt/sources.list.d/debian.sources ]]; then
+            sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources | as_root tee "$sources" >/dev/null
+        else
+            sed -n 's/^deb /deb-src /p' /etc/apt/sources.list | as_root tee "${sources%.sources}.list" >/dev/null
+            sources=${sources%.sources}.list
+        fi
         fresh=1
     fi
-    if ((${#missing[@]})) || ((fresh)); then
+    if ((fresh)); then
         as_root apt-get update
-    fi
-    if ((${#missing[@]})); then
-        echo "Installing: ${missing[*]}"
-        DEBIAN_FRONTEND=noninteractive as_root apt-get install -y --no-install-recommends "${missing[@]}"
     fi
 }
 

@@ -1,0 +1,22 @@
+// Plays a replay in the browser build under node, headless, its lines on standard output:
+//   node tools/web/replay_node.mjs build/web FILE.replay
+// The replay is copied into the program's own file system before it starts.
+import fs from "node:fs";
+import path from "node:path";
+import { createRequire } from "node:module";
+
+const [folder, replay] = process.argv.slice(2);
+if (!folder || !replay) {
+  console.error("usage: node tools/web/replay_node.mjs BUILD_WEB_FOLDER FILE.replay");
+  process.exit(2);
+}
+const bytes = fs.readFileSync(replay);
+const out = [];
+globalThis.Module = {
+  arguments: ["--replay", "/play.replay", "--headless"],
+  locateFile: (name) => path.resolve(folder, name),
+  preRun: [() => globalThis.Module.FS.writeFile("/play.replay", bytes)],
+  print: (line) => process.stdout.write(line + "\n"),
+  printErr: (line) => process.stderr.write(line + "\n"),
+};
+createRequire(import.meta.url)(path.resolve(folder, "vorlix.js"));
