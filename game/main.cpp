@@ -7,21 +7,22 @@
 
 // Best scores and settings live under the home folder; a browser keeps it in IndexedDB,
 // read back before the run starts. Under node (replays) there is nothing to keep.
+// clang-format off
 EM_ASYNC_JS(void, open_browser_storage, (), {
-    if (typeof indexedDB == = "undefined")
+    if (typeof indexedDB == "undefined")
         return;
     var home = "/home/web_user";
     FS.mkdirTree(home);
     FS.mount(IDBFS, {}, home);
     await new Promise(function(resolve) {
-        FS.syncfs(
-            true, function(error) {
-                if (error)
-                    err("vorlix: cannot read the saved files in the browser: " + error);
-                resolve();
-            });
+        FS.syncfs(true, function(error) {
+            if (error)
+                err("vorlix: cannot read the saved files in the browser: " + error);
+            resolve();
+        });
     });
 });
+// clang-format on
 #endif
 
 int main(int argc, char** argv) {

@@ -132,14 +132,15 @@ std::optional<std::string> replace_whole_file(fs::path const& path, std::string_
         return "cannot flush the folder " + folder.string() + ": " + reason(error);
 #ifdef __EMSCRIPTEN__
     // In a browser the files live in memory; the page's IndexedDB keeps them.
+    // clang-format off
     EM_ASM({
-        if (typeof IDBFS != = "undefined" && typeof indexedDB != = "undefined")
-            FS.syncfs(
-                false, function(error) {
-                    if (error)
-                        err("vorlix: cannot keep the saved files in the browser: " + error);
-                });
+        if (typeof IDBFS != "undefined" && typeof indexedDB != "undefined")
+            FS.syncfs(false, function(error) {
+                if (error)
+                    err("vorlix: cannot keep the saved files in the browser: " + error);
+            });
     });
+    // clang-format on
 #endif
     return std::nullopt;
 }
