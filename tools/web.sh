@@ -117,11 +117,13 @@ build_libraries() {
     echo "Libraries built in $((SECONDS - start)) s"
 }
 
-# inih builds with meson in Debian; it is one C file.
+# inih builds with meson in Debian; it is one C file. When the archive's mirror lacks its
+# source, tools/web/inih stands in (checked against Debian's inih 55, see docs/web.md).
 build_inih() {
     local source out=$deps/build/inih
-    source=$(fetch_source libinih)
-    mkdir -p "$out" "$prefix/lib/pkgconfig" "$prefix/include"
+    source=$(fetch_source libinih) || source=$root/tools/web/inih
+    echo "inih from $source"
+    mkdir -p "$out" "$prefix/lib" "$prefix/include"
     emcc -O2 -c "$source/ini.c" -o "$out/ini.o"
     emar rcs "$prefix/lib/libinih.a" "$out/ini.o"
     cp "$source/ini.h" "$prefix/include/"
