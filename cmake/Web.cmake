@@ -36,6 +36,9 @@ set(VORLIX_WEB_LINK_OPTIONS
     -sENVIRONMENT=web,node
     -sEXPORTED_RUNTIME_METHODS=FS
     -lidbfs.js
+    # JavaScript helpers SDL's audio calls (the context waits for the player's first input).
+    "SHELL:--js-library ${PROJECT_SOURCE_DIR}/tools/web/library.js"
+    -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=vorlix_sdl_helpers
     "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/assets@/assets"
     "SHELL:--exclude-file */src"
     "SHELL:--preload-file ${VORLIX_WEB_FONT}@/fonts/DejaVuSans-Bold.ttf"

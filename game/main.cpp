@@ -1,5 +1,6 @@
 #include "game/program.h"
 
+#include <cstdlib>
 #include <span>
 
 #ifdef __EMSCRIPTEN__
@@ -27,6 +28,8 @@ EM_ASYNC_JS(void, open_browser_storage, (), {
 
 int main(int argc, char** argv) {
 #ifdef __EMSCRIPTEN__
+    // A page has no DISPLAY: its canvas is the display, asked for by name.
+    setenv("SDL_VIDEODRIVER", "emscripten", 0);
     open_browser_storage();
 #endif
     return vorlix::run_program(

@@ -138,6 +138,7 @@ build_game() {
     rm -rf "$out" && mkdir -p "$out"
     cp "$root"/build/web-cmake/vorlix.{js,wasm,data} "$out/"
     cp "$root/tools/web/index.html" "$out/index.html"
+    cp "$root/packaging/icons/128.png" "$out/icon.png"
     echo "Game built in $((SECONDS - start)) s into $out"
     for file in "$out"/vorlix.*; do
         printf '  %-12s %9d bytes, %9d gzipped\n' "$(basename "$file")" "$(stat -c %s "$file")" \

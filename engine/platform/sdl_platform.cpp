@@ -64,6 +64,12 @@ void choose_present_path() {
     // Someone who set SDL_FRAMEBUFFER_ACCELERATION knows better.
     if (SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION))
         return;
+#ifdef __EMSCRIPTEN__
+    // In a page the plain surface is drawn on the canvas, and its wait for the next
+    // refresh is the browser's turn to run: without it the page would never draw.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    return;
+#endif
     // Only X11 has a window surface of its own to fall back on.
     char const* driver = SDL_GetCurrentVideoDriver();
     if (!driver || std::string_view(driver) != "x11")

@@ -98,6 +98,7 @@ async function wait_for(predicate, ms, what) {
   const end = Date.now() + ms;
   while (Date.now() < end) {
     if (await predicate()) return true;
+    if (errors.length) break;
     await sleep(100);
   }
   console.log(`     (gave up waiting for ${what} after ${ms} ms)`);
