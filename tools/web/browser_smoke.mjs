@@ -148,13 +148,13 @@ try {
   const playing = await wait_for(() => lines.slice(before_click).some((line) => line.startsWith("spawnpoint : ")),
                                  10000, "a game's lines");
   check(playing, "a click on JOUER starts a game (spawnpoint lines on the console)");
-  await sleep(500);
 
-  // The fire stands at x 1024; the down arrow moves it down its column.
+  // The fire stands at x 1024; the down arrow moves it down its column. At once: the
+  // first wave's coins soon reach it.
   const fire = { left: 1034, top: 325, size: 70 };
   const before_key = await pixels(page);
   await page.keyboard.down("ArrowDown");
-  await sleep(600);
+  await sleep(400);
   await page.keyboard.up("ArrowDown");
   await sleep(100);
   const after_key = await pixels(page);

@@ -18,7 +18,8 @@ for replay in "$@"; do
             --replay "$replay" --headless >"$scratch/expected" 2>/dev/null || true
         expected=$scratch/expected
     fi
-    node "$here/replay_node.mjs" "$folder" "$replay" >"$scratch/web" 2>"$scratch/web.err" || true
+    # Emscripten 3.1.6 loads the wasm with fetch when node has one, which reads no paths.
+    node --no-experimental-fetch "$here/replay_node.mjs" "$folder" "$replay" >"$scratch/web" 2>"$scratch/web.err" || true
     if cmp -s "$expected" "$scratch/web"; then
         echo "ok   $(basename "$replay"): $(wc -l <"$scratch/web") identical lines"
     else
