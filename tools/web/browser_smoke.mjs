@@ -75,21 +75,38 @@ function distinct_colours(rgba) {
   return colours.size;
 }
 
-// The vertical shift that best lays a patch of `before` over `after` within its column.
-function best_shift(before, after, left, top, size, low, high) {
-  let best = { shift: 0, cost: Infinity };
-  for (let y = low; y <= high; ++y) {
-    let cost = 0;
-    for (let dy = 0; dy < size; dy += 2)
-      for (let dx = 0; dx < size; dx += 2) {
-        const a = 4 * ((top + dy) * picture.width + left + dx);
-        const b = 4 * ((y + dy) * picture.width + left + dx);
-        cost += Math.abs(before[a] - after[b]) + Math.abs(before[a + 1] - after[b + 1]) +
-                Math.abs(before[a + 2] - after[b + 2]);
+// Where the fire's own picture (90x90 in the game) best matches the screen near its
+// column: its top left corner, and the mean difference over its opaque pixels.
+async function find_fire(page, rgba) {
+  const sprite = fs.readFileSync(new URL("../../assets/sprites/fire.png", import.meta.url)).toString("base64");
+  const template = await page.evaluate(async (data) => {
+    const image = new Image();
+    image.src = "data:image/png;base64," + data;
+    await image.decode();
+    const scratch = document.createElement("canvas");
+    scratch.width = scratch.height = 90;
+    const context = scratch.getContext("2d");
+    context.drawImage(image, 0, 0, 90, 90);
+    return Array.from(context.getImageData(0, 0, 90, 90).data);
+  }, sprite);
+  const opaque = [];
+  for (let y = 0; y < 90; y += 3)
+    for (let x = 0; x < 90; x += 3)
+      if (template[4 * (y * 90 + x) + 3] > 240) opaque.push([x, y]);
+  let best = { x: 0, y: 0, cost: Infinity };
+  for (let top = 0; top <= picture.height - 90; top += 2)
+    for (let left = 960; left <= 1080; left += 2) {
+      let cost = 0;
+      for (const [x, y] of opaque) {
+        const a = 4 * (y * 90 + x);
+        const b = 4 * ((top + y) * picture.width + left + x);
+        cost += Math.abs(template[a] - rgba[b]) + Math.abs(template[a + 1] - rgba[b + 1]) +
+                Math.abs(template[a + 2] - rgba[b + 2]);
       }
-    if (cost < best.cost) best = { shift: y - top, cost };
-  }
-  return best.shift;
+      cost /= 3 * opaque.length;
+      if (cost < best.cost) best = { x: left, y: top, cost };
+    }
+  return best;
 }
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -149,17 +166,15 @@ try {
                                  10000, "a game's lines");
   check(playing, "a click on JOUER starts a game (spawnpoint lines on the console)");
 
-  // The fire stands at x 1024; the down arrow moves it down its column. At once: the
-  // first wave's coins soon reach it.
-  const fire = { left: 1034, top: 325, size: 70 };
-  const before_key = await pixels(page);
+  // The fire starts at (1024, 315) and the down arrow moves it down its column. At once:
+  // the first wave's coins soon reach it.
   await page.keyboard.down("ArrowDown");
   await sleep(400);
   await page.keyboard.up("ArrowDown");
-  await sleep(100);
   const after_key = await pixels(page);
-  const shift = best_shift(before_key, after_key, fire.left, fire.top, fire.size, 100, picture.height - fire.size);
-  check(shift > 20, `the down arrow moves the fire down (${shift} pixels)`);
+  const fire = await find_fire(page, after_key);
+  check(fire.cost < 40 && fire.y > 315 + 20,
+        `the down arrow moves the fire down (found at ${fire.x},${fire.y}, difference ${fire.cost.toFixed(1)})`);
 
   const before_pause = brightness(after_key);
   await page.keyboard.press("Escape");
