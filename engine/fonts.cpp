@@ -5,7 +5,11 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 #include <algorithm>
+#ifdef __EMSCRIPTEN__
+#include <filesystem>
+#else
 #include <fontconfig/fontconfig.h>
+#endif
 
 namespace vorlix {
 
@@ -23,6 +27,7 @@ std::string face_title(fonts::FaceName const& face) {
     return std::string(face.family) + " " + std::string(face.style);
 }
 
+#ifndef __EMSCRIPTEN__
 bool has_string(FcPattern* pattern, char const* object, std::string_view wanted) {
     FcChar8* value = nullptr;
     for (int i = 0; FcPatternGetString(pattern, object, i, &value) == FcResultMatch; ++i) {
@@ -40,6 +45,7 @@ bool is_face(FcPattern* match, fonts::FaceName const& face) {
         return has_string(match, FC_FULLNAME, face_title(face));
     return has_string(match, FC_FAMILY, face.family) && has_string(match, FC_STYLE, face.style);
 }
+#endif
 
 } // namespace
 
@@ -127,6 +133,16 @@ namespace fonts {
 std::string find_face(FaceName const& face) {
     std::string const not_found =
         "Cannot find the font " + face_title(face) + " (Debian package " + std::string(face.package) + ")";
+#ifdef __EMSCRIPTEN__
+    // A browser has no fontconfig: the build packs the one face the game draws with.
+    std::string family(face.family);
+    std::erase(family, ' ');
+    std::string const file = "/fonts/" + family + "-" + std::string(face.style) + ".ttf";
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error))
+        throw FatalError(not_found + ": not packed at " + file);
+    return file;
+#else
     // A configuration of our own, released when done, rather than fontconfig's global one.
     FcConfig* config = FcInitLoadConfigAndFonts();
     if (!config)
@@ -150,6 +166,7 @@ std::string find_face(FaceName const& face) {
     if (file.empty())
         throw FatalError(not_found);
     return file;
+#endif
 }
 
 FontModule::FontModule() {

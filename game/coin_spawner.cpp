@@ -11,6 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
+#ifdef __EMSCRIPTEN__
+#include <fmt/format.h>
+#endif
 
 namespace vorlix {
 
@@ -127,6 +130,41 @@ void CoinSpawner::show_powerup_menu() {
     powerup_time = false;
 }
 
+namespace {
+
+struct Digits {
+    std::string digits;
+    int exponent; // of the first digit
+};
+
+// The shortest digits that read back as the positive, finite `value`.
+Digits shortest_digits(double value) {
+#ifdef __EMSCRIPTEN__
+    // Emscripten's C++ library has no floating-point to_chars; {fmt} finds the same
+    // shortest round-trip digits, written plain or with an exponent.
+    std::string const text = fmt::format("{}", value);
+#else
+    char buffer[64];
+    auto const result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    std::string const text(buffer, result.ptr);
+#endif
+    auto const e = text.find('e');
+    std::string digits = text.substr(0, e);
+    int exponent = e == std::string::npos ? 0 : std::atoi(text.c_str() + e + 1);
+    auto const dot = digits.find('.');
+    exponent += static_cast<int>(dot == std::string::npos ? digits.size() : dot) - 1;
+    if (dot != std::string::npos)
+        digits.erase(dot, 1);
+    // Zeros before the first digit (0.001) or after the last (100) are placement only.
+    auto const first = digits.find_first_not_of('0');
+    exponent -= static_cast<int>(first);
+    digits.erase(0, first);
+    digits.erase(digits.find_last_not_of('0') + 1);
+    return {digits, exponent};
+}
+
+} // namespace
+
 std::string format_shortest(double value) {
     if (std::isnan(value))
         return "nan";
@@ -134,21 +172,8 @@ std::string format_shortest(double value) {
         return value < 0 ? "-inf" : "inf";
     if (value == 0)
         return std::signbit(value) ? "-0.0" : "0.0";
-    // The shortest round-trip digits and their exponent, from the standard library.
-    char buffer[64];
-    auto const result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-    std::string const scientific(buffer, result.ptr);
-    auto const e = scientific.find('e');
-    std::string mantissa = scientific.substr(0, e);
-    int const exponent = std::atoi(scientific.c_str() + e + 1);
-    std::string sign;
-    if (mantissa.front() == '-') {
-        sign = "-";
-        mantissa.erase(0, 1);
-    }
-    std::string digits = mantissa;
-    if (auto const dot = digits.find('.'); dot != std::string::npos)
-        digits.erase(dot, 1);
+    std::string const sign = std::signbit(value) ? "-" : "";
+    auto const [digits, exponent] = shortest_digits(std::fabs(value));
 
     if (exponent < -4 || exponent >= 16) {
         std::string text = sign + digits.substr(0, 1);

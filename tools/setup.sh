@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building, testing and running Vorlix need on a Debian 12 machine.
-# Quick when everything is there already; needs root (or sudo) otherwise.
+# Quick when everything is there already; needs root (or sudo) otherwise. With --web, also
+# what the browser build needs.
 set -euo pipefail
 
 packages=(
@@ -11,6 +12,10 @@ packages=(
     xvfb xauth python3-xlib xdotool openbox x11-apps
     desktop-file-utils appstream dpkg-dev
 )
+# The browser build (tools/web.sh) also needs a compiler to WebAssembly, node and a browser.
+if [[ ${1:-} == --web ]]; then
+    packages+=(emscripten nodejs chromium python3)
+fi
 
 missing=()
 for package in "${packages[@]}"; do
@@ -18,6 +23,10 @@ for package in "${packages[@]}"; do
         missing+=("$package")
     fi
 done
+# Some nodejs builds bring npm themselves and conflict with Debian's npm package.
+if [[ ${1:-} == --web ]] && ! command -v npm >/dev/null; then
+    missing+=(npm)
+fi
 
 if ((${#missing[@]})); then
     echo "Installing: ${missing[*]}"

@@ -15,6 +15,12 @@ namespace {
 // Renames without ever replacing a file: the kernel refuses a taken name; where the file
 // system cannot do that, a hard link (which never replaces either) and an unlink.
 int rename_without_replacing(fs::path const& from, fs::path const& to) {
+#ifdef __EMSCRIPTEN__
+    // A page's file system has neither renameat2 nor hard links, and one page writes it.
+    if (::access(to.c_str(), F_OK) == 0)
+        return EEXIST;
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+#else
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
         return 0;
     if (errno != EINVAL && errno != ENOSYS)
@@ -23,6 +29,7 @@ int rename_without_replacing(fs::path const& from, fs::path const& to) {
         return errno;
     ::unlink(from.c_str());
     return 0;
+#endif
 }
 
 } // namespace

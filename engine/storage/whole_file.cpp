@@ -6,6 +6,9 @@
 #include <fcntl.h>
 #include <system_error>
 #include <unistd.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 namespace vorlix::storage {
 
@@ -127,6 +130,18 @@ std::optional<std::string> replace_whole_file(fs::path const& path, std::string_
     // Some file systems cannot flush a folder; they say so with EINVAL.
     if (flushed != 0 && error != EINVAL)
         return "cannot flush the folder " + folder.string() + ": " + reason(error);
+#ifdef __EMSCRIPTEN__
+    // In a browser the files live in memory; the page's IndexedDB keeps them.
+    // clang-format off
+    EM_ASM({
+        if (typeof IDBFS != "undefined" && typeof indexedDB != "undefined")
+            FS.syncfs(false, function(error) {
+                if (error)
+                    err("vorlix: cannot keep the saved files in the browser: " + error);
+            });
+    });
+    // clang-format on
+#endif
     return std::nullopt;
 }
 

@@ -1,0 +1,197 @@
+// Plays the browser build in headless Chromium: the start screen is drawn, a click on
+// JOUER starts a game (its lines reach the console), the down arrow moves the fire,
+// Escape shows the pause, and the page reports no error.
+//   node tools/web/browser_smoke.mjs build/web
+// Environment: VORLIX_CHROMIUM (default /usr/bin/chromium).
+import http from "node:http";
+import fs from "node:fs";
+import path from "node:path";
+import puppeteer from "puppeteer-core";
+
+const folder = path.resolve(process.argv[2] ?? "build/web");
+// Larger than the picture and of another shape, so that the clicks go through the letterbox.
+const viewport = { width: 1600, height: 1000 };
+const picture = { width: 1280, height: 720 };
+
+const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm",
+                ".data": "application/octet-stream" };
+
+function serve() {
+  const server = http.createServer((request, response) => {
+    const name = decodeURIComponent(new URL(request.url, "http://x").pathname);
+    const file = path.join(folder, name === "/" ? "index.html" : name);
+    if (!file.startsWith(folder) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, { "Content-Type": types[path.extname(file)] ?? "application/octet-stream" });
+    fs.createReadStream(file).pipe(response);
+  });
+  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
+}
+
+const failures = [];
+function check(condition, what) {
+  console.log(`${condition ? "ok  " : "FAIL"} ${what}`);
+  if (!condition) failures.push(what);
+}
+
+// Where a point of the game's picture is on the page, through the page's letterbox.
+function on_page(x, y) {
+  const scale = Math.min(viewport.width / picture.width, viewport.height / picture.height);
+  return { x: (viewport.width - picture.width * scale) / 2 + x * scale,
+           y: (viewport.height - picture.height * scale) / 2 + y * scale };
+}
+
+// The canvas as the player sees it, back at the picture's size: RGBA bytes.
+async function pixels(page) {
+  const shot = await (await page.$("#canvas")).screenshot({ encoding: "base64" });
+  return page.evaluate(async (data, width, height) => {
+    const image = new Image();
+    image.src = "data:image/png;base64," + data;
+    await image.decode();
+    const scratch = document.createElement("canvas");
+    scratch.width = width;
+    scratch.height = height;
+    const context = scratch.getContext("2d");
+    context.drawImage(image, 0, 0, width, height);
+    return Array.from(context.getImageData(0, 0, width, height).data);
+  }, shot, picture.width, picture.height);
+}
+
+function brightness(rgba, left = 0, top = 0, right = picture.width, bottom = picture.height) {
+  let sum = 0;
+  for (let y = top; y < bottom; ++y)
+    for (let x = left; x < right; ++x) {
+      const i = 4 * (y * picture.width + x);
+      sum += rgba[i] + rgba[i + 1] + rgba[i + 2];
+    }
+  return sum / (3 * (right - left) * (bottom - top));
+}
+
+function distinct_colours(rgba) {
+  const colours = new Set();
+  for (let i = 0; i < rgba.length; i += 4 * 7) colours.add((rgba[i] << 16) | (rgba[i + 1] << 8) | rgba[i + 2]);
+  return colours.size;
+}
+
+// Where the fire's own picture (90x90 in the game) best matches the screen near its
+// column: its top left corner, and the mean difference over its opaque pixels.
+async function find_fire(page, rgba) {
+  const sprite = fs.readFileSync(new URL("../../assets/sprites/fire.png", import.meta.url)).toString("base64");
+  const template = await page.evaluate(async (data) => {
+    const image = new Image();
+    image.src = "data:image/png;base64," + data;
+    await image.decode();
+    const scratch = document.createElement("canvas");
+    scratch.width = scratch.height = 90;
+    const context = scratch.getContext("2d");
+    context.drawImage(image, 0, 0, 90, 90);
+    return Array.from(context.getImageData(0, 0, 90, 90).data);
+  }, sprite);
+  const opaque = [];
+  for (let y = 0; y < 90; y += 3)
+    for (let x = 0; x < 90; x += 3)
+      if (template[4 * (y * 90 + x) + 3] > 240) opaque.push([x, y]);
+  let best = { x: 0, y: 0, cost: Infinity };
+  for (let top = 0; top <= picture.height - 90; top += 2)
+    for (let left = 960; left <= 1080; left += 2) {
+      let cost = 0;
+      for (const [x, y] of opaque) {
+        const a = 4 * (y * 90 + x);
+        const b = 4 * ((top + y) * picture.width + left + x);
+        cost += Math.abs(template[a] - rgba[b]) + Math.abs(template[a + 1] - rgba[b + 1]) +
+                Math.abs(template[a + 2] - rgba[b + 2]);
+      }
+      cost /= 3 * opaque.length;
+      if (cost < best.cost) best = { x: left, y: top, cost };
+    }
+  return best;
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+async function wait_for(predicate, ms, what) {
+  const end = Date.now() + ms;
+  while (Date.now() < end) {
+    if (await predicate()) return true;
+    if (errors.length) break;
+    await sleep(100);
+  }
+  console.log(`     (gave up waiting for ${what} after ${ms} ms)`);
+  return false;
+}
+
+const server = await serve();
+const address = `http://127.0.0.1:${server.address().port}/`;
+const browser = await puppeteer.launch({
+  executablePath: process.env.VORLIX_CHROMIUM ?? "/usr/bin/chromium",
+  headless: true,
+  args: ["--headless=new", "--no-sandbox", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
+         "--autoplay-policy=no-user-gesture-required"],
+});
+const lines = [];
+const errors = [];
+try {
+  const page = await browser.newPage();
+  await page.setViewport(viewport);
+  page.on("console", (message) => {
+    if (message.type() === "error") errors.push(`console: ${message.text()}`);
+    else lines.push(message.text());
+  });
+  page.on("pageerror", (error) => errors.push(`page: ${error.message}`));
+  page.on("requestfailed", (request) => errors.push(`request: ${request.url()}`));
+
+  const started = Date.now();
+  await page.goto(address, { waitUntil: "load" });
+  check((await page.title()) === "Vorlix", "the page is titled Vorlix");
+  const ready = await wait_for(() => lines.some((line) => line.startsWith("System CollisionSystem started")),
+                               60000, "the game's systems");
+  check(ready, `the game started (${Date.now() - started} ms after loading)`);
+  const size = await page.$eval("#canvas", (canvas) => [canvas.width, canvas.height]);
+  check(size[0] === 1280 && size[1] === 720, `the canvas is 1280x720 (${size.join("x")})`);
+  await sleep(1500);
+
+  const start_screen = await pixels(page);
+  const colours = distinct_colours(start_screen);
+  check(colours > 50, `the start screen is drawn (${colours} colours)`);
+
+  const before_click = lines.length;
+  const jouer = on_page(640, 360);
+  await page.mouse.move(jouer.x, jouer.y);
+  await page.mouse.down();
+  await sleep(200);
+  await page.mouse.up();
+  const playing = await wait_for(() => lines.slice(before_click).some((line) => line.startsWith("spawnpoint : ")),
+                                 10000, "a game's lines");
+  check(playing, "a click on JOUER starts a game (spawnpoint lines on the console)");
+
+  // The fire starts at (1024, 315) and the down arrow moves it down its column. At once:
+  // the first wave's coins soon reach it.
+  await page.keyboard.down("ArrowDown");
+  await sleep(400);
+  await page.keyboard.up("ArrowDown");
+  const after_key = await pixels(page);
+  const fire = await find_fire(page, after_key);
+  check(fire.cost < 40 && fire.y > 315 + 20,
+        `the down arrow moves the fire down (found at ${fire.x},${fire.y}, difference ${fire.cost.toFixed(1)})`);
+
+  const before_pause = brightness(after_key);
+  await page.keyboard.press("Escape");
+  await sleep(500);
+  const paused = await pixels(page);
+  const dimmed = brightness(paused);
+  const title = brightness(paused, 440, 260, 840, 380);
+  check(dimmed < 0.6 * before_pause && title > dimmed,
+        `Escape shows the pause (brightness ${before_pause.toFixed(0)} -> ${dimmed.toFixed(0)}, title ${title.toFixed(0)})`);
+
+  check(errors.length === 0, `no page error${errors.length ? ": " + errors.join("; ") : ""}`);
+} finally {
+  await browser.close();
+  server.close();
+}
+if (failures.length) {
+  console.log(`vorlix: browser smoke test failed: ${failures.join(", ")}`);
+  process.exit(1);
+}
+console.log("browser smoke test passed");
