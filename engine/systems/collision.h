@@ -6,8 +6,8 @@
 // first. Boxes at rest cost nothing.
 
 #include "engine/core/rect.h"
-#include "engine/systems/world.h"
 #include "engine/core/vector2.h"
+#include "engine/systems/world.h"
 
 #include <cstdint>
 #include <functional>

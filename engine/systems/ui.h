@@ -6,11 +6,11 @@
 // widgets' sprites in the UI group, and each element then settles its dirty state.
 
 #include "engine/core/color.h"
-#include "engine/fonts.h"
 #include "engine/core/surface.h"
+#include "engine/core/vector2.h"
+#include "engine/fonts.h"
 #include "engine/systems/base.h"
 #include "engine/systems/event.h"
-#include "engine/core/vector2.h"
 
 #include <concepts>
 #include <optional>

@@ -3,8 +3,8 @@
 // Entities and the world that holds the ones in play. The world owns each entity from
 // spawn to destroy and files it under every class it counts as, for lookups by type.
 
-#include "engine/systems/base.h"
 #include "engine/core/vector2.h"
+#include "engine/systems/base.h"
 
 #include <type_traits>
 

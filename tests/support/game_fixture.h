@@ -3,8 +3,8 @@
 // A fresh headless game per test: scripted platform, scripted random draws, the six
 // systems created, log lines captured.
 
-#include "engine/game.h"
 #include "engine/core/log.h"
+#include "engine/game.h"
 #include "engine/platform/scripted_platform.h"
 #include "engine/systems/collision.h"
 #include "engine/systems/event.h"
