@@ -6,6 +6,7 @@
 #include "game/fire.h"
 #include "game/session.h"
 #include "game/shopkeeper.h"
+#include "support/error_stream.h"
 #include "support/gameplay.h"
 #include "support/scoped_env.h"
 #include "support/temporary_folder.h"
@@ -99,26 +100,6 @@ TEST(ProgramOptionsTest, the_sound_options_go_with_any_mode_and_refuse_a_bad_vol
     }
 }
 
-// What run_program wrote on a stream.
-class Captured {
-public:
-    Captured() : m_file(std::tmpfile()) {}
-    ~Captured() { std::fclose(m_file); }
-    std::FILE* file() { return m_file; }
-    std::string text() {
-        std::fflush(m_file);
-        std::rewind(m_file);
-        std::string result;
-        char buffer[512];
-        while (std::size_t const read = std::fread(buffer, 1, sizeof buffer, m_file))
-            result.append(buffer, read);
-        return result;
-    }
-
-private:
-    std::FILE* m_file;
-};
-
 struct RunResult {
     int status;
     std::string out;
@@ -126,8 +107,8 @@ struct RunResult {
 };
 
 RunResult run(std::vector<char const*> const& arguments) {
-    Captured out;
-    Captured err;
+    testing::ErrorStream out;
+    testing::ErrorStream err;
     int const status = run_program(arguments, out.file(), err.file());
     return {status, out.text(), err.text()};
 }
@@ -432,8 +413,8 @@ protected:
             testing::write_text(home / "vorlix" / "best_scores.txt",
                                 "vorlix best scores 1\n1 1 2026-01-01\n");
             LogCapture log;
-            Captured out;
-            Captured err;
+            testing::ErrorStream out;
+            testing::ErrorStream err;
             int const status = run_program(std::vector<char const*>{"--replay", path.c_str(), "--headless"},
                                            out.file(), err.file());
             EXPECT_EQ(status, 0);

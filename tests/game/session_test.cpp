@@ -10,6 +10,7 @@
 #include "game/vorlix.h"
 #include "support/asset_root.h"
 #include "support/disk_audio.h"
+#include "support/error_stream.h"
 #include "support/gameplay.h"
 #include "support/scoped_env.h"
 #include "support/temporary_folder.h"
@@ -33,29 +34,6 @@ std::unique_ptr<ScriptedPlatform> scripted() {
 int frame_of(Game& game) {
     return static_cast<ScriptedPlatform&>(game.platform()).frames_started() - 1;
 }
-
-// A stream for reports, read back as text.
-class Report {
-public:
-    Report() : m_file(std::tmpfile()) {}
-    ~Report() { std::fclose(m_file); }
-    Report(Report const&) = delete;
-    Report& operator=(Report const&) = delete;
-
-    std::FILE* file() { return m_file; }
-    std::string text() {
-        std::fflush(m_file);
-        std::rewind(m_file);
-        std::string result;
-        char buffer[512];
-        while (std::size_t const read = std::fread(buffer, 1, sizeof buffer, m_file))
-            result.append(buffer, read);
-        return result;
-    }
-
-private:
-    std::FILE* m_file;
-};
 
 TEST(SessionTest, the_frame_cap_comes_from_the_environment_unless_the_owner_gives_one) {
     struct Case {
@@ -82,7 +60,7 @@ TEST(SessionTest, the_frame_cap_comes_from_the_environment_unless_the_owner_give
             setenv("VORLIX_FPS_CAP", test.value, 1);
         else
             unsetenv("VORLIX_FPS_CAP");
-        Report report;
+        testing::ErrorStream report;
         int fps_cap = -1;
         {
             Session session(scripted(), std::make_unique<ScriptedRandom>(),
@@ -226,7 +204,7 @@ protected:
     Heard play(bool sound, bool muted = false) {
         Heard heard;
         LogCapture log;
-        Report report;
+        testing::ErrorStream report;
         SessionOptions const options{
             .fps_cap = 0, .errors = report.file(), .sound = sound, .volume = 100, .muted = muted};
         auto owned = scripted();
@@ -405,7 +383,7 @@ protected:
     testing::TemporaryAssetRoot assets;
     testing::TemporaryFolder config;
     testing::TemporaryFolder data;
-    Report report;
+    testing::ErrorStream report;
     WindowMode asked;
     std::pair<int, bool> audio{-1, false};
     std::function<void(Platform&)> on_window;
