@@ -331,57 +331,23 @@ std::string describe(BestScores const& best, ErrorStream const& err) {
 TEST(BestScoresTest, a_place_that_cannot_be_written_gives_one_line_and_the_run_keeps_its_games) {
     TemporaryFolder const root;
     std::string const saved = "vorlix best scores 1\n500 5 2026-12-01\n";
-    auto const unsaved = [&](std::string const& folder, std::string const& reason) {
-        return "vorlix: cannot save best scores to " + (root / folder / "best_scores.txt").string() + ": " +
-               reason + "; keeping them for this run only\ntable: 600 500 20\nfile:\n" + saved;
-    };
-    struct Case {
-        char const* name;
-        // Makes the fault in the child; the reason when this system cannot.
-        std::function<std::optional<std::string>(fs::path const&)> fault;
-        std::string expected;
-    };
-    Case const cases[] = {
-        {"file size limit",
-         [](fs::path const&) {
-             testing::limit_file_size(40);
-             return std::nullopt;
-         },
-         unsaved("file size limit", "File too large")},
-        {"read-only", [](fs::path const& folder) { return testing::make_read_only(folder); },
-         unsaved("read-only", "Read-only file system")},
-        {"full disk",
-         [&](fs::path const& folder) {
-             auto refused = testing::mount_small_disk(folder, 64 * 1024);
-             if (!refused) {
-                 BestScores(folder, stderr).add({500, 5, "2026-12-01"});
-                 testing::fill_disk(folder);
-             }
-             return refused;
-         },
-         unsaved("full disk", "No space left on device")},
-    };
-    std::string skipped;
-    for (auto const& c : cases) {
-        SCOPED_TRACE(c.name);
-        fs::path const folder = root / c.name;
-        BestScores(folder, stderr).add({500, 5, "2026-12-01"});
-        std::string const seen = testing::run_in_child([&] {
-                                     if (auto refused = c.fault(folder))
-                                         return "skip: " + *refused;
-                                     ErrorStream err;
-                                     BestScores best(folder, err.file());
-                                     best.add({600, 6, "2026-12-15"});
-                                     best.add({20, 1, "2026-12-15"});
-                                     return describe(best, err);
-                                 }).output;
-        if (seen.starts_with("skip: "))
-            skipped += std::string(c.name) + " (" + seen + ") ";
-        else
-            EXPECT_EQ(seen, c.expected);
-    }
-    if (!skipped.empty())
-        GTEST_SKIP() << "this system cannot make: " << skipped;
+    testing::for_each_write_fault(
+        root.path(), 40,
+        [](fs::path const& folder) {
+            BestScores(folder, stderr).add({500, 5, "2026-12-01"});
+        },
+        [](fs::path const& folder) {
+            ErrorStream err;
+            BestScores best(folder, err.file());
+            best.add({600, 6, "2026-12-15"});
+            best.add({20, 1, "2026-12-15"});
+            return describe(best, err);
+        },
+        [&](testing::WriteFault const& fault, fs::path const& folder, std::string const& seen) {
+            EXPECT_EQ(seen, "vorlix: cannot save best scores to " + (folder / "best_scores.txt").string() +
+                                ": " + fault.reason +
+                                "; keeping them for this run only\ntable: 600 500 20\nfile:\n" + saved);
+        });
 }
 
 TEST(BestScoresTest, a_folder_under_a_file_gives_one_line) {

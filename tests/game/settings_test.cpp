@@ -241,57 +241,22 @@ TEST(SettingsTest, a_file_that_cannot_be_read_is_left_alone) {
 TEST(SettingsTest, a_place_that_cannot_be_written_gives_one_line_and_the_run_keeps_its_settings) {
     TemporaryFolder const root;
     std::string const saved = SettingsFile::to_text(Settings{});
-    struct Case {
-        char const* name;
-        std::function<std::optional<std::string>(fs::path const&)> fault;
-        std::string reason;
-    };
-    Case const cases[] = {
-        {"file size limit",
-         [](fs::path const&) {
-             testing::limit_file_size(20);
-             return std::nullopt;
-         },
-         "File too large"},
-        {"read-only", [](fs::path const& folder) { return testing::make_read_only(folder); },
-         "Read-only file system"},
-        {"full disk",
-         [&](fs::path const& folder) {
-             auto refused = testing::mount_small_disk(folder, 64 * 1024);
-             if (!refused) {
-                 write_text(folder / "settings.ini", saved);
-                 testing::fill_disk(folder);
-             }
-             return refused;
-         },
-         "No space left on device"},
-    };
-    std::string skipped;
-    for (auto const& c : cases) {
-        SCOPED_TRACE(c.name);
-        fs::path const folder = root / c.name;
-        fs::create_directory(folder);
-        write_text(folder / "settings.ini", saved);
-        std::string const seen = testing::run_in_child([&] {
-                                     if (auto refused = c.fault(folder))
-                                         return "skip: " + *refused;
-                                     ErrorStream err;
-                                     SettingsFile file(folder, err.file());
-                                     Settings louder;
-                                     louder.volume = 90;
-                                     file.save(changed());
-                                     file.save(louder);
-                                     return err.text() + (file.settings() == louder ? "kept\n" : "lost\n") +
-                                            read_text(folder / "settings.ini");
-                                 }).output;
-        if (seen.starts_with("skip: "))
-            skipped += std::string(c.name) + " (" + seen + ") ";
-        else
+    testing::for_each_write_fault(
+        root.path(), 20, [&](fs::path const& folder) { write_text(folder / "settings.ini", saved); },
+        [](fs::path const& folder) {
+            ErrorStream err;
+            SettingsFile file(folder, err.file());
+            Settings louder;
+            louder.volume = 90;
+            file.save(changed());
+            file.save(louder);
+            return err.text() + (file.settings() == louder ? "kept\n" : "lost\n") +
+                   read_text(folder / "settings.ini");
+        },
+        [&](testing::WriteFault const& fault, fs::path const& folder, std::string const& seen) {
             EXPECT_EQ(seen, "vorlix: cannot save settings to " + (folder / "settings.ini").string() + ": " +
-                                c.reason + "; keeping them for this run only\nkept\n" + saved);
-    }
-    if (!skipped.empty())
-        GTEST_SKIP() << "this system cannot make: " << skipped;
+                                fault.reason + "; keeping them for this run only\nkept\n" + saved);
+        });
 }
 
 TEST(SettingsTest, a_folder_under_a_file_gives_one_line) {

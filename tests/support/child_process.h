@@ -15,10 +15,12 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <gtest/gtest.h>
 #include <optional>
 #include <sched.h>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -185,6 +187,55 @@ inline void fill_disk(std::filesystem::path const& folder) {
     while (std::fwrite(block, 1, 1, filler) == 1) {
     }
     std::fclose(filler);
+}
+
+// The faults a whole-file write meets, each made in a child: a file size limit, a
+// read-only folder and a full disk. `reason` is the system's own word for each.
+struct WriteFault {
+    char const* name;
+    char const* reason;
+};
+inline constexpr WriteFault write_faults[] = {
+    {"file size limit", "File too large"},
+    {"read-only", "Read-only file system"},
+    {"full disk", "No space left on device"},
+};
+
+// For each fault: `put_old` writes the file that must stay whole into <root>/<name>, then
+// a child makes the fault (a file size limit of `size_limit` bytes) and runs `body`, whose
+// output `check` is given. Faults this system cannot make are skipped, named, at the end.
+inline void for_each_write_fault(std::filesystem::path const& root, std::size_t size_limit,
+                                 std::function<void(std::filesystem::path const&)> const& put_old,
+                                 std::function<std::string(std::filesystem::path const&)> const& body,
+                                 std::function<void(WriteFault const&, std::filesystem::path const&,
+                                                    std::string const& output)> const& check) {
+    std::string skipped;
+    for (auto const& fault : write_faults) {
+        SCOPED_TRACE(fault.name);
+        std::filesystem::path const folder = root / fault.name;
+        std::filesystem::create_directories(folder);
+        put_old(folder);
+        std::string const seen = run_in_child([&]() -> std::string {
+                                     std::optional<std::string> refused;
+                                     if (std::string_view(fault.name) == "file size limit")
+                                         limit_file_size(size_limit);
+                                     else if (std::string_view(fault.name) == "read-only")
+                                         refused = make_read_only(folder);
+                                     else if (!(refused = mount_small_disk(folder, 64 * 1024))) {
+                                         put_old(folder);
+                                         fill_disk(folder);
+                                     }
+                                     if (refused)
+                                         return "skip: " + *refused;
+                                     return body(folder);
+                                 }).output;
+        if (seen.starts_with("skip: "))
+            skipped += std::string(fault.name) + " (" + seen + ") ";
+        else
+            check(fault, folder, seen);
+    }
+    if (!skipped.empty())
+        GTEST_SKIP() << "this system cannot make: " << skipped;
 }
 
 } // namespace vorlix::testing
