@@ -32,28 +32,24 @@ void blend_scalar(std::uint32_t* target, std::uint32_t const* source, int count)
 
 #ifdef VORLIX_X86
 
-// SDL blends in 32-bit arithmetic that wraps, two colours at once. Each lane's product
-// v * alpha (alpha < 256, in both halves of the lane) is made from 16-bit products so
-// that it wraps exactly as SDL's does.
-__m128i times_alpha(__m128i value, __m128i alpha16) {
-    __m128i const low = _mm_mullo_epi16(value, alpha16);
-    __m128i const carry = _mm_slli_epi32(_mm_mulhi_epu16(value, alpha16), 16);
-    return _mm_add_epi32(low, carry);
-}
-
+// SDL's wrapping 32-bit arithmetic comes to t + floor(a * (s - t) / 256) in each channel
+// (no carry or borrow crosses a channel: the blue term added to red's stays below one),
+// which is ((256 - a) * t + a * s) >> 8. Every product and sum fits in 16 bits, so each
+// channel takes a 16-bit lane: red and blue in place, green and alpha shifted down a byte.
 __m128i blend4(__m128i source, __m128i target) {
-    __m128i const red_blue = _mm_set1_epi32(0x00ff00ff);
-    __m128i const green = _mm_set1_epi32(0x0000ff00);
+    __m128i const low_bytes = _mm_set1_epi16(0x00ff);
     __m128i const alpha = _mm_srli_epi32(source, 24);
-    __m128i const alpha16 = _mm_or_si128(alpha, _mm_slli_epi32(alpha, 16));
+    __m128i const weight = _mm_or_si128(alpha, _mm_slli_epi32(alpha, 16));
+    __m128i const remainder = _mm_sub_epi16(_mm_set1_epi16(256), weight);
 
-    __m128i rb = _mm_and_si128(target, red_blue);
-    __m128i step = times_alpha(_mm_sub_epi32(_mm_and_si128(source, red_blue), rb), alpha16);
-    rb = _mm_and_si128(_mm_add_epi32(rb, _mm_srli_epi32(step, 8)), red_blue);
-    __m128i g = _mm_and_si128(target, green);
-    step = times_alpha(_mm_sub_epi32(_mm_and_si128(source, green), g), alpha16);
-    g = _mm_and_si128(_mm_add_epi32(g, _mm_srli_epi32(step, 8)), green);
-    __m128i blended = _mm_or_si128(_mm_or_si128(rb, g), _mm_set1_epi32(static_cast<int>(0xff000000u)));
+    __m128i const rb =
+        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(target, low_bytes), remainder),
+                                     _mm_mullo_epi16(_mm_and_si128(source, low_bytes), weight)),
+                       8);
+    __m128i const ga =
+        _mm_andnot_si128(low_bytes, _mm_add_epi16(_mm_mullo_epi16(_mm_srli_epi16(target, 8), remainder),
+                                                  _mm_mullo_epi16(_mm_srli_epi16(source, 8), weight)));
+    __m128i blended = _mm_or_si128(_mm_or_si128(rb, ga), _mm_set1_epi32(static_cast<int>(0xff000000u)));
 
     __m128i const opaque = _mm_cmpeq_epi32(alpha, _mm_set1_epi32(255));
     __m128i const clear = _mm_cmpeq_epi32(alpha, _mm_setzero_si128());
@@ -78,27 +74,26 @@ void blend_sse2(std::uint32_t* target, std::uint32_t const* source, int count) {
     blend_scalar(target + i, source + i, count - i);
 }
 
-__attribute__((target("avx2"))) __m256i times_alpha8(__m256i value, __m256i alpha16) {
-    __m256i const low = _mm256_mullo_epi16(value, alpha16);
-    __m256i const carry = _mm256_slli_epi32(_mm256_mulhi_epu16(value, alpha16), 16);
-    return _mm256_add_epi32(low, carry);
-}
-
+// blend4, eight pixels at a time; the weights come from the alpha bytes in one shuffle.
 __attribute__((target("avx2"))) __m256i blend8(__m256i source, __m256i target) {
-    __m256i const red_blue = _mm256_set1_epi32(0x00ff00ff);
-    __m256i const green = _mm256_set1_epi32(0x0000ff00);
-    __m256i const alpha = _mm256_srli_epi32(source, 24);
-    __m256i const alpha16 = _mm256_or_si256(alpha, _mm256_slli_epi32(alpha, 16));
+    __m256i const low_bytes = _mm256_set1_epi16(0x00ff);
+    __m256i const alpha_to_both_halves =
+        _mm256_setr_epi8(3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1, 3, -1, 3, -1, 7, -1, 7,
+                         -1, 11, -1, 11, -1, 15, -1, 15, -1);
+    __m256i const weight = _mm256_shuffle_epi8(source, alpha_to_both_halves);
+    __m256i const remainder = _mm256_sub_epi16(_mm256_set1_epi16(256), weight);
 
-    __m256i rb = _mm256_and_si256(target, red_blue);
-    __m256i step = times_alpha8(_mm256_sub_epi32(_mm256_and_si256(source, red_blue), rb), alpha16);
-    rb = _mm256_and_si256(_mm256_add_epi32(rb, _mm256_srli_epi32(step, 8)), red_blue);
-    __m256i g = _mm256_and_si256(target, green);
-    step = times_alpha8(_mm256_sub_epi32(_mm256_and_si256(source, green), g), alpha16);
-    g = _mm256_and_si256(_mm256_add_epi32(g, _mm256_srli_epi32(step, 8)), green);
+    __m256i const rb =
+        _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(target, low_bytes), remainder),
+                                           _mm256_mullo_epi16(_mm256_and_si256(source, low_bytes), weight)),
+                          8);
+    __m256i const ga = _mm256_andnot_si256(
+        low_bytes, _mm256_add_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(target, 8), remainder),
+                                    _mm256_mullo_epi16(_mm256_srli_epi16(source, 8), weight)));
     __m256i blended =
-        _mm256_or_si256(_mm256_or_si256(rb, g), _mm256_set1_epi32(static_cast<int>(0xff000000u)));
+        _mm256_or_si256(_mm256_or_si256(rb, ga), _mm256_set1_epi32(static_cast<int>(0xff000000u)));
 
+    __m256i const alpha = _mm256_srli_epi32(source, 24);
     __m256i const opaque = _mm256_cmpeq_epi32(alpha, _mm256_set1_epi32(255));
     __m256i const clear = _mm256_cmpeq_epi32(alpha, _mm256_setzero_si256());
     blended = _mm256_blendv_epi8(blended, source, opaque);
@@ -137,6 +132,17 @@ __attribute__((target("avx2"))) void blend_avx2(std::uint32_t* target, std::uint
 
 using Kernel = void (*)(std::uint32_t*, std::uint32_t const*, int);
 
+// A part of a picture to draw: `count` target rows from `first` (the pixel under picture
+// column `left` of picture row `top`), and the picture's columns [left, right).
+struct Rows {
+    std::uint8_t* first;
+    std::ptrdiff_t pitch;
+    int count;
+    int top;
+    int left;
+    int right;
+};
+
 Kernel kernel_of(BlendKernel kernel) {
     switch (kernel) {
 #ifdef VORLIX_X86
@@ -154,6 +160,56 @@ Kernel fastest_kernel() {
     static Kernel const kernel = kernel_of(blend_kernels().back());
     return kernel;
 }
+
+// The rows of a picture's part, span by span, with the kernel called directly: most spans
+// are a few pixels of soft edge, where a call through a pointer would cost as much as
+// the blend.
+template <Kernel blend, typename Span>
+[[gnu::always_inline]] inline void walk_rows(Rows const& rows, std::uint32_t const* first_span,
+                                             Span const* spans, std::uint32_t const* pixels) {
+    std::uint8_t* at = rows.first;
+    for (int row = 0; row < rows.count; ++row, at += rows.pitch) {
+        // The target pixel under picture column `left`.
+        auto* const line = reinterpret_cast<std::uint32_t*>(at);
+        Span const* span = spans + first_span[rows.top + row];
+        Span const* const last = spans + first_span[rows.top + row + 1];
+        // Wide pictures have many spans a row; a small part of one should not walk them all.
+        if (last - span > 8)
+            span =
+                std::partition_point(span, last, [left = rows.left](Span const& s) { return s.end <= left; });
+        for (; span != last && span->start < rows.right; ++span) {
+            int const from = std::max(span->start, rows.left);
+            int const until = std::min(span->end, rows.right);
+            if (from >= until)
+                continue;
+            std::uint32_t const* source = pixels + span->pixels + (from - span->start);
+            if (span->opaque)
+                std::memcpy(line + (from - rows.left), source, static_cast<std::size_t>(until - from) * 4);
+            else
+                blend(line + (from - rows.left), source, until - from);
+        }
+    }
+}
+
+template <typename Span>
+void walk_scalar(Rows const& rows, std::uint32_t const* first_span, Span const* spans,
+                 std::uint32_t const* pixels) {
+    walk_rows<blend_scalar>(rows, first_span, spans, pixels);
+}
+
+#ifdef VORLIX_X86
+template <typename Span>
+void walk_sse2(Rows const& rows, std::uint32_t const* first_span, Span const* spans,
+               std::uint32_t const* pixels) {
+    walk_rows<blend_sse2>(rows, first_span, spans, pixels);
+}
+
+template <typename Span>
+__attribute__((target("avx2"))) void walk_avx2(Rows const& rows, std::uint32_t const* first_span,
+                                               Span const* spans, std::uint32_t const* pixels) {
+    walk_rows<blend_avx2>(rows, first_span, spans, pixels);
+}
+#endif
 
 } // namespace
 
@@ -274,31 +330,26 @@ void PixelSpans::draw(SDL_Surface* target, Rect const& area, int x, int y) const
     int const right = left + to.w;
     int const top = to.y - shift_y;
 
-    Kernel const blend = fastest_kernel();
     SDL_LockSurface(target);
-    auto* rows = static_cast<std::uint8_t*>(target->pixels);
-    for (int row = 0; row < to.h; ++row) {
-        // The target pixel under picture column `left`.
-        auto* line =
-            reinterpret_cast<std::uint32_t*>(rows + static_cast<std::ptrdiff_t>(to.y + row) * target->pitch) +
-            to.x;
-        auto const first = m_spans.begin() + m_first_span[static_cast<std::size_t>(top + row)];
-        auto const last = m_spans.begin() + m_first_span[static_cast<std::size_t>(top + row) + 1];
-        auto span = first;
-        // Wide pictures have many spans a row; a small part of one should not walk them all.
-        if (last - first > 8)
-            span = std::partition_point(first, last, [left](Span const& s) { return s.end <= left; });
-        for (; span != last && span->start < right; ++span) {
-            int const from = std::max(span->start, left);
-            int const until = std::min(span->end, right);
-            if (from >= until)
-                continue;
-            std::uint32_t const* pixels = m_pixels.data() + span->pixels + (from - span->start);
-            if (span->opaque)
-                std::memcpy(line + (from - left), pixels, static_cast<std::size_t>(until - from) * 4);
-            else
-                blend(line + (from - left), pixels, until - from);
-        }
+    Rows const rows{static_cast<std::uint8_t*>(target->pixels) +
+                        static_cast<std::ptrdiff_t>(to.y) * target->pitch +
+                        static_cast<std::ptrdiff_t>(to.x) * 4,
+                    target->pitch,
+                    to.h,
+                    top,
+                    left,
+                    right};
+    switch (blend_kernels().back()) {
+#ifdef VORLIX_X86
+    case BlendKernel::avx2:
+        walk_avx2(rows, m_first_span.data(), m_spans.data(), m_pixels.data());
+        break;
+    case BlendKernel::sse2:
+        walk_sse2(rows, m_first_span.data(), m_spans.data(), m_pixels.data());
+        break;
+#endif
+    default:
+        walk_scalar(rows, m_first_span.data(), m_spans.data(), m_pixels.data());
     }
     SDL_UnlockSurface(target);
 }

@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -69,6 +70,34 @@ TEST(PixelSpansTest, every_blend_kernel_equals_sdl_for_every_alpha_and_edge_colo
         auto blended = target;
         blend_pixels(kernel, blended.data(), source.data(), static_cast<int>(source.size()));
         EXPECT_EQ(blended, expected) << "kernel " << static_cast<int>(kernel);
+    }
+}
+
+// Every alpha with every pair of source and target values in each channel (the three
+// channels in different orders, over a target alpha that changes too): 16.7 million pixels.
+TEST(PixelSpansTest, every_blend_kernel_equals_sdl_for_every_alpha_and_channel_pair) {
+    std::vector<std::uint32_t> source;
+    std::vector<std::uint32_t> target;
+    source.reserve(1 << 24);
+    target.reserve(1 << 24);
+    for (std::uint32_t alpha = 0; alpha < 256; ++alpha) {
+        for (std::uint32_t s = 0; s < 256; ++s) {
+            for (std::uint32_t t = 0; t < 256; ++t) {
+                source.push_back(alpha << 24 | s << 16 | t << 8 | (255 - s));
+                target.push_back((s ^ t) << 24 | t << 16 | s << 8 | (255 - t));
+            }
+        }
+    }
+    auto expected = target;
+    sdl_blend(source, expected);
+    for (auto kernel : blend_kernels()) {
+        auto blended = target;
+        blend_pixels(kernel, blended.data(), source.data(), static_cast<int>(source.size()));
+        auto const first_wrong = std::mismatch(blended.begin(), blended.end(), expected.begin()).first;
+        EXPECT_TRUE(first_wrong == blended.end())
+            << "kernel " << static_cast<int>(kernel) << ": source " << std::hex
+            << source[static_cast<std::size_t>(first_wrong - blended.begin())] << " over target "
+            << target[static_cast<std::size_t>(first_wrong - blended.begin())];
     }
 }
 
