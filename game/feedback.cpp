@@ -419,8 +419,11 @@ void Feedback::coin_hit(Entity const& coin, int reward) {
                         static_cast<int>(centre.y) - half);
                });
 
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) on "+" + std::to_string(...).
+    std::string label = "+";
+    label += std::to_string(reward);
     auto const score = std::make_shared<Fading>(
-        text(score_size, "+" + std::to_string(reward), wizard ? Color{175, 205, 255} : Color{255, 225, 80}));
+        text(score_size, label, wizard ? Color{175, 205, 255} : Color{255, 225, 80}));
     add_effect(RenderingGroup::DEFAULT, world_layer, score_seconds,
                [score, centre](Sprite& sprite, double age) {
                    double const rise = 44 * std::sin(age / score_seconds * std::numbers::pi / 2);
