@@ -23,9 +23,23 @@ set_target_properties(PkgConfig::INIH PROPERTIES IMPORTED_LOCATION ${VORLIX_INIH
 # Fonts come packed instead of through fontconfig.
 add_library(PkgConfig::FONTCONFIG INTERFACE IMPORTED)
 
-# The face the game draws with, taken from the build machine's fonts-dejavu-core.
-find_file(VORLIX_WEB_FONT DejaVuSans-Bold.ttf PATHS /usr/share/fonts/truetype/dejavu REQUIRED
+# The face the game draws with, taken from the build machine's fonts-dejavu-core and cut
+# down to the characters the game can show (a tenth of its size), checked glyph by glyph.
+find_file(VORLIX_FULL_FONT DejaVuSans-Bold.ttf PATHS /usr/share/fonts/truetype/dejavu REQUIRED
           NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+find_program(VORLIX_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+set(VORLIX_WEB_FONT ${CMAKE_BINARY_DIR}/fonts/DejaVuSans-Bold.ttf)
+file(GLOB_RECURSE VORLIX_TEXT_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/game/*.cpp
+     ${PROJECT_SOURCE_DIR}/game/*.h ${PROJECT_SOURCE_DIR}/engine/*.cpp ${PROJECT_SOURCE_DIR}/engine/*.h)
+add_custom_command(
+    OUTPUT ${VORLIX_WEB_FONT}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/fonts
+    COMMAND ${VORLIX_PYTHON} ${PROJECT_SOURCE_DIR}/tools/web/subset_font.py ${VORLIX_FULL_FONT} ${VORLIX_WEB_FONT}
+            ${PROJECT_SOURCE_DIR}/game ${PROJECT_SOURCE_DIR}/engine
+    DEPENDS ${PROJECT_SOURCE_DIR}/tools/web/subset_font.py ${VORLIX_FULL_FONT} ${VORLIX_TEXT_SOURCES}
+    COMMENT "Cutting the font down to the game's characters"
+    VERBATIM)
+add_custom_target(vorlix_web_font DEPENDS ${VORLIX_WEB_FONT})
 
 add_compile_options(-fexceptions)
 set(VORLIX_WEB_LINK_OPTIONS

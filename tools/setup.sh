@@ -14,7 +14,7 @@ packages=(
 )
 # The browser build (tools/web.sh) also needs a compiler to WebAssembly, node and a browser.
 if [[ ${1:-} == --web ]]; then
-    packages+=(emscripten nodejs chromium python3)
+    packages+=(emscripten nodejs chromium python3 python3-fonttools)
 fi
 
 missing=()

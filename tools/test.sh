@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Builds Vorlix with AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer and
-# runs every test headless.
+# runs every test headless, the browser build's among them (built with emscripten and
+# played in headless Chromium; its libraries are built once per machine, into a cache).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash tools/setup.sh
+bash tools/setup.sh --web
+bash tools/web.sh libraries
 
 build_dir=build/test
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORLIX_SANITIZE=ON -DVORLIX_WERROR=ON
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORLIX_SANITIZE=ON -DVORLIX_WERROR=ON \
+    -DVORLIX_WEB_TEST=ON
 cmake --build "$build_dir"
 
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy

@@ -4,6 +4,7 @@
 #                             source packages once (cached) and the game into build/web/
 #   bash tools/web.sh serve   serves build/web/ on 127.0.0.1 and prints the address
 #   bash tools/web.sh test    the headless Chromium smoke test on build/web/
+#   bash tools/web.sh libraries   only the libraries (tools/test.sh, before its build)
 # Environment: VORLIX_WEB_DEPS (library cache, default ~/.cache/vorlix-web),
 # VORLIX_WEB_PORT (default 8080).
 set -euo pipefail

@@ -306,9 +306,13 @@ std::vector<Event> SdlPlatform::fetch_events() {
             SDL_Keycode const key = event.key.keysym.sym;
             bool const alt_enter =
                 (key == SDLK_RETURN || key == SDLK_KP_ENTER) && (event.key.keysym.mod & KMOD_ALT);
+            // In a browser the page takes them: only it can fill the screen there, and a
+            // second request from here would fight its own.
             if (key == SDLK_F11 || alt_enter) {
+#ifndef __EMSCRIPTEN__
                 if (!event.key.repeat && m_window)
                     toggle_fullscreen();
+#endif
                 break;
             }
             // Held keys repeat; the game wants one press per press.

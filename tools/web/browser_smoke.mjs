@@ -1,6 +1,7 @@
 // Plays the browser build in headless Chromium: the start screen is drawn, a click on
 // JOUER starts a game (its lines reach the console), the down arrow moves the fire,
-// Escape shows the pause, and the page reports no error.
+// Escape shows the pause, F11 and the page's button fill the screen and leave it, and the
+// page reports no error.
 //   node tools/web/browser_smoke.mjs build/web
 // Environment: VORLIX_CHROMIUM (default /usr/bin/chromium).
 import http from "node:http";
@@ -184,6 +185,20 @@ try {
   const title = brightness(paused, 440, 260, 840, 380);
   check(dimmed < 0.6 * before_pause && title > dimmed,
         `Escape shows the pause (brightness ${before_pause.toFixed(0)} -> ${dimmed.toFixed(0)}, title ${title.toFixed(0)})`);
+
+  // The page alone fills the screen: F11 (which the game leaves to it) and the button.
+  const fullscreen = () => page.evaluate(() => document.fullscreenElement !== null);
+  await page.keyboard.press("F11");
+  check(await wait_for(fullscreen, 3000, "fullscreen"), "F11 fills the screen");
+  await page.keyboard.press("F11");
+  check(await wait_for(async () => !(await fullscreen()), 3000, "the end of fullscreen"), "F11 again leaves it");
+  await page.click("#fullscreen");
+  check(await wait_for(fullscreen, 3000, "fullscreen"), "the page's button fills the screen");
+  await page.click("#fullscreen");
+  check(await wait_for(async () => !(await fullscreen()), 3000, "the end of fullscreen"),
+        "the button again leaves it");
+  const still = await page.$eval("#canvas", (canvas) => [canvas.width, canvas.height]);
+  check(still[0] === 1280 && still[1] === 720, `the canvas keeps its 1280x720 (${still.join("x")})`);
 
   check(errors.length === 0, `no page error${errors.length ? ": " + errors.join("; ") : ""}`);
 } finally {
