@@ -1,7 +1,7 @@
 // Plays the browser build in headless Chromium: the start screen is drawn, a click on
 // JOUER starts a game (its lines reach the console), the down arrow moves the fire,
-// Escape shows the pause, F11 and the page's button fill the screen and leave it, and the
-// page reports no error.
+// Escape shows the pause, F11 and the page's button fill the screen and leave it, the
+// settings M writes come back after a reload, and the page reports no error.
 //   node tools/web/browser_smoke.mjs build/web
 // Environment: VORLIX_CHROMIUM (default /usr/bin/chromium).
 import http from "node:http";
@@ -199,6 +199,27 @@ try {
         "the button again leaves it");
   const still = await page.$eval("#canvas", (canvas) => [canvas.width, canvas.height]);
   check(still[0] === 1280 && still[1] === 720, `the canvas keeps its 1280x720 (${still.join("x")})`);
+
+  // The settings live in the browser's storage: M writes them, a reload reads them back.
+  const settings = "/home/web_user/.config/vorlix/settings.ini";
+  const saved = () => page.evaluate((file) => {
+    try {
+      return Module.FS.readFile(file, { encoding: "utf8" });
+    } catch (error) {
+      return "";
+    }
+  }, settings);
+  await page.keyboard.press("m");
+  check(await wait_for(async () => (await saved()).includes("muted = true"), 3000, "the settings file"),
+        "M writes the settings (muted = true)");
+  // The write reaches IndexedDB a moment later, asynchronously.
+  await sleep(1000);
+  const before_reload = lines.length;
+  await page.reload({ waitUntil: "load" });
+  const again = await wait_for(
+      () => lines.slice(before_reload).some((line) => line.startsWith("System CollisionSystem started")), 60000,
+      "the game's systems after the reload");
+  check(again && (await saved()).includes("muted = true"), "after a reload the settings come back from IndexedDB");
 
   check(errors.length === 0, `no page error${errors.length ? ": " + errors.join("; ") : ""}`);
 } finally {
