@@ -162,8 +162,7 @@ Kernel fastest_kernel() {
 }
 
 // The rows of a picture's part, span by span, with the kernel called directly: most spans
-// are a few pixels of soft edge, where a call through a pointer would cost as much as
-// the blend.
+// are a few pixels of soft edge, where a call through a pointer is a real part of the cost.
 template <Kernel blend, typename Span>
 [[gnu::always_inline]] inline void walk_rows(Rows const& rows, std::uint32_t const* first_span,
                                              Span const* spans, std::uint32_t const* pixels) {
