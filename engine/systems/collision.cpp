@@ -350,9 +350,11 @@ void CollisionSystem::test_refreshed(CollisionHitBox& hit_box, Snapshot& snapsho
                     auto const& other = snapshot.members[k];
                     // One branch for the whole test, which is hard to predict: a pair
                     // sharing several cells is met only in the first of them.
-                    bool const met = Snapshot::overlaps(extent, other.extent) & (other.index != self) &
-                                     (std::max(range.c0, other.c0) == c) &
-                                     (std::max(range.r0, other.r0) == r);
+                    bool const overlapping = Snapshot::overlaps(extent, other.extent);
+                    int const first_column = std::max(range.c0, other.c0);
+                    int const first_row = std::max(range.r0, other.r0);
+                    bool const met =
+                        overlapping & (other.index != self) & (first_column == c) & (first_row == r);
                     if (!met)
                         continue;
                     if (!meet(other.index))
