@@ -133,7 +133,7 @@ build_inih() {
 build_game() {
     local start=$SECONDS out=$root/build/web
     emcmake cmake -S "$root" -B "$root/build/web-cmake" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-        -DVORLIX_BUILD_TESTS=OFF -DVORLIX_WERROR=ON -DVORLIX_WEB_DEPS="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" \
+        -DVORLIX_BUILD_TESTS=OFF -DVORLIX_WERROR=ON -DCMAKE_FIND_ROOT_PATH="$prefix" \
         -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_COMPILER_LAUNCHER="$(command -v ccache || true)"
     cmake --build "$root/build/web-cmake" -j "$jobs"
     rm -rf "$out" && mkdir -p "$out"
