@@ -66,7 +66,7 @@ Surface::Surface(SDL_Surface* surface, bool owned)
     : m_surface(surface), m_owned(owned), m_width(surface->w), m_height(surface->h) {}
 
 Surface::~Surface() {
-    forget_tiles();
+    forget_encodings();
     if (m_owned)
         SDL_FreeSurface(m_surface);
 }
@@ -99,7 +99,7 @@ PixelSpans const& Surface::spans() const {
     return *m_spans;
 }
 
-void Surface::forget_tiles() {
+void Surface::forget_encodings() {
     for (auto* tile : m_tiles)
         SDL_FreeSurface(tile);
     m_tiles.clear();
@@ -117,7 +117,7 @@ void Surface::fill(Color color) {
 void Surface::fill_rect(Rect const& area, Color color) {
     SDL_Rect sdl_area{area.x, area.y, area.w, area.h};
     SDL_FillRect(m_surface, &sdl_area, map_color(m_surface, color));
-    forget_tiles();
+    forget_encodings();
 }
 
 RefPtr<Surface> Surface::scaled(int width, int height) const {
@@ -195,7 +195,7 @@ void Surface::blit(Surface const& source, int x, int y) {
 void Surface::blit_area(Surface const& source, Rect const& area, int x, int y) {
     if (area.empty())
         return;
-    forget_tiles();
+    forget_encodings();
     if (!source.m_prepared || source.m_surface->format->BytesPerPixel != 4) {
         SDL_Rect source_area{area.x, area.y, area.w, area.h};
         SDL_Rect target{x, y, area.w, area.h};
@@ -236,7 +236,7 @@ void Surface::copy_area(Surface const& source, Rect const& area, int x, int y) {
         return;
     int const source_x = to.x - shift_x;
     int const source_y = to.y - shift_y;
-    forget_tiles();
+    forget_encodings();
     if (source.pixel_format() != pixel_format() || m_surface->format->BytesPerPixel != 4) {
         SDL_BlendMode mode = SDL_BLENDMODE_NONE;
         SDL_GetSurfaceBlendMode(source.m_surface, &mode);

@@ -72,7 +72,7 @@ private:
     // The spans of a prepared surface, made when it is first drawn.
     PixelSpans const& spans() const;
     // After a change of pixels: the tiles and spans are made again when next drawn.
-    void forget_tiles();
+    void forget_encodings();
 
     SDL_Surface* m_surface;
     bool m_owned;
