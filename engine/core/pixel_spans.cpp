@@ -100,10 +100,43 @@ __attribute__((target("avx2"))) __m256i blend8(__m256i source, __m256i target) {
     return _mm256_blendv_epi8(blended, target, clear);
 }
 
+// Fewer than eight pixels, for the AVX2 kernel.
+__attribute__((target("avx2"))) void blend_short(std::uint32_t* target, std::uint32_t const* source,
+                                                 int count) {
+    if (count < 4) {
+        blend_scalar(target, source, count);
+        return;
+    }
+    // Four to seven pixels: the first four and the last four, which may overlap. Both are
+    // blended from the target as it was, so the pixels in both come out the same.
+    auto* const head_to = reinterpret_cast<__m128i*>(target);
+    auto* const tail_to = reinterpret_cast<__m128i*>(target + count - 4);
+    __m128i const head =
+        blend4(_mm_loadu_si128(reinterpret_cast<__m128i const*>(source)), _mm_loadu_si128(head_to));
+    __m128i const tail = blend4(_mm_loadu_si128(reinterpret_cast<__m128i const*>(source + count - 4)),
+                                _mm_loadu_si128(tail_to));
+    _mm_storeu_si128(head_to, head);
+    _mm_storeu_si128(tail_to, tail);
+}
+
 __attribute__((target("avx2"))) void blend_avx2(std::uint32_t* target, std::uint32_t const* source,
                                                 int count) {
-    int i = 0;
-    for (; i + 8 <= count; i += 8) {
+    if (count < 8) {
+        // Most spans are a few pixels of a sprite's soft edge.
+        blend_short(target, source, count);
+        return;
+    }
+    // A run that is not whole steps of eight ends with a step that overlaps the one before:
+    // it is blended from the target as it was before that step wrote it, and stored last.
+    // Masked loads and stores would save that step, but on some processors (AMD's) a
+    // masked store costs more than the step.
+    int const whole = count & ~7;
+    auto* const tail_to = reinterpret_cast<__m256i*>(target + count - 8);
+    __m256i tail{};
+    if (whole != count)
+        tail = blend8(_mm256_loadu_si256(reinterpret_cast<__m256i const*>(source + count - 8)),
+                      _mm256_loadu_si256(tail_to));
+    for (int i = 0; i < whole; i += 8) {
         __m256i const s = _mm256_loadu_si256(reinterpret_cast<__m256i const*>(source + i));
         // A sprite's inside is mostly opaque and its corners clear: whole steps of either
         // need no arithmetic.
@@ -117,15 +150,8 @@ __attribute__((target("avx2"))) void blend_avx2(std::uint32_t* target, std::uint
         __m256i const d = _mm256_loadu_si256(reinterpret_cast<__m256i*>(target + i));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + i), blend8(s, d));
     }
-    if (i == count)
-        return;
-    // The last few pixels in one masked step: most spans are short (a sprite's soft edge).
-    __m256i const lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    __m256i const mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - i), lanes);
-    auto const* from = reinterpret_cast<int const*>(source + i);
-    auto* to = reinterpret_cast<int*>(target + i);
-    _mm256_maskstore_epi32(to, mask,
-                           blend8(_mm256_maskload_epi32(from, mask), _mm256_maskload_epi32(to, mask)));
+    if (whole != count)
+        _mm256_storeu_si256(tail_to, tail);
 }
 
 #endif
