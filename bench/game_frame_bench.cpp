@@ -33,8 +33,6 @@ namespace {
 
 constexpr std::size_t wave_coins = 55;
 constexpr std::size_t figures_kept = 40;
-// The machine is shared: each case keeps its best of this many interleaved timings.
-constexpr int rounds = 5;
 
 class LateWave {
 public:
@@ -159,14 +157,11 @@ void late_wave(bool shop_open) {
     LateWave scene;
     if (shop_open)
         scene.open_shop();
-    double naive = std::numeric_limits<double>::infinity();
-    double game = std::numeric_limits<double>::infinity();
-    double full = std::numeric_limits<double>::infinity();
-    for (int round = 0; round < rounds; ++round) {
-        naive = std::min(naive, time_ns([&] { scene.naive_frame(); }));
-        game = std::min(game, time_ns([&] { scene.frame(); }));
-        full = std::min(full, time_ns([&] { scene.full_frame(); }));
-    }
+    auto const times =
+        time_together({[&] { scene.naive_frame(); }, [&] { scene.frame(); }, [&] { scene.full_frame(); }});
+    double const naive = times[0];
+    double const game = times[1];
+    double const full = times[2];
     std::string const what = std::string("late wave") + (shop_open ? ", shop open" : "");
     std::printf("  %s: %zu coins, %zu dragons, %zu figures, %zu wizard shots\n", what.c_str(),
                 scene.count(typeid(ClassicCoinEntity)) + scene.count(typeid(WizardCoinEntity)),
@@ -187,12 +182,10 @@ void late_wave(bool shop_open) {
     for (auto const& [width, height] : {std::pair{1920, 1080}, std::pair{3840, 2160}}) {
         SDL_Surface* window = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
         scene.show_on(window);
-        double naive_scaled = std::numeric_limits<double>::infinity();
-        double game_scaled = std::numeric_limits<double>::infinity();
-        for (int round = 0; round < rounds; ++round) {
-            naive_scaled = std::min(naive_scaled, time_ns([&] { scene.naive_scaled_frame(window); }));
-            game_scaled = std::min(game_scaled, time_ns([&] { scene.scaled_frame(window); }));
-        }
+        auto const scaled_times =
+            time_together({[&] { scene.naive_scaled_frame(window); }, [&] { scene.scaled_frame(window); }});
+        double const naive_scaled = scaled_times[0];
+        double const game_scaled = scaled_times[1];
         SDL_FreeSurface(window);
         std::string const size = std::to_string(width) + "x" + std::to_string(height);
         print_case(what + ", " + size + " fullscreen: naive blits, whole picture scaled", naive_scaled,

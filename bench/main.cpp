@@ -49,6 +49,40 @@ double time_ns(std::function<void()> const& body) {
     return samples[samples.size() / 2];
 }
 
+std::vector<double> time_together(std::vector<std::function<void()>> const& cases) {
+    constexpr int turns = 31;
+    std::vector<int> batches;
+    for (auto const& body : cases) {
+        for (int i = 0; i < 3; ++i)
+            body();
+        int batch = 1;
+        while (true) {
+            auto const start = Clock::now();
+            for (int i = 0; i < batch; ++i)
+                body();
+            auto const elapsed = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+            if (elapsed > 20e6 || batch > (1 << 24))
+                break;
+            batch *= 2;
+        }
+        batches.push_back(batch);
+    }
+    std::vector<std::vector<double>> samples(cases.size());
+    for (int turn = 0; turn < turns; ++turn) {
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            auto const start = Clock::now();
+            for (int k = 0; k < batches[i]; ++k)
+                cases[i]();
+            samples[i].push_back(std::chrono::duration<double, std::nano>(Clock::now() - start).count() /
+                                 batches[i]);
+        }
+    }
+    std::vector<double> best;
+    for (auto const& taken : samples)
+        best.push_back(*std::min_element(taken.begin(), taken.end()));
+    return best;
+}
+
 NaivePictures::~NaivePictures() {
     for (auto const& [picture, copy] : m_copies)
         SDL_FreeSurface(copy);

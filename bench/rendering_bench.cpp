@@ -9,7 +9,6 @@
 #include <SDL.h>
 #include <cmath>
 #include <functional>
-#include <limits>
 #include <map>
 #include <memory>
 #include <vector>
@@ -195,17 +194,6 @@ struct WorstPartial {
 };
 WorstPartial worst_partial;
 
-// The machine is shared: the cases are timed in turn, five times over, and each keeps
-// its best time, so that a busy moment does not fall on one case alone.
-std::vector<double> best_times(std::vector<std::function<void()>> const& cases) {
-    std::vector<double> best(cases.size(), std::numeric_limits<double>::infinity());
-    for (int round = 0; round < 5; ++round) {
-        for (std::size_t i = 0; i < cases.size(); ++i)
-            best[i] = std::min(best[i], time_ns(cases[i]));
-    }
-    return best;
-}
-
 void moving_sprites(int count) {
     Scene scene;
     auto const picture = soft_disc(64, {230, 180, 40})->converted(scene.platform().pixel_format());
@@ -213,7 +201,7 @@ void moving_sprites(int count) {
     scene.settle();
 
     auto const copied = scene.background->converted_for_copying(scene.screen().pixel_format());
-    auto const times = best_times({
+    auto const times = time_together({
         [&] { scene.naive_frame(scene.naive_background); },
         [&] { scene.naive_frame(scene.background->sdl()); },
         [&] { scene.naive_frame(copied->sdl()); },
@@ -263,7 +251,7 @@ void game_like(int coins) {
     scene.add(scenery()->mirrored()->converted(scene.platform().pixel_format()), {0, 0}, -1);
     scene.add(scenery()->converted(scene.platform().pixel_format()), {0, 0}, 200);
     scene.settle();
-    auto const times = best_times({
+    auto const times = time_together({
         [&] { scene.naive_frame(scene.naive_background); },
         [&] { scene.frame(true); },
         [&] { scene.frame(false); },
@@ -294,7 +282,7 @@ void game_pictures(int coins, bool shop_open) {
     if (shop_open)
         scene.add(assets::ui("shop_menu.png"), {280, 40}, 0, RenderingGroup::UI);
     scene.settle();
-    auto const times = best_times({
+    auto const times = time_together({
         [&] { scene.naive_frame(scene.naive_background); },
         [&] { scene.frame(true); },
         [&] { scene.frame(false); },
@@ -318,7 +306,7 @@ void run_length_encoding() {
         for (int i = 0; i < 100; ++i)
             scene.screen().blit(picture, (i * 397) % 1216, (i * 211) % 656);
     };
-    auto const times = best_times({[&] { blit_all(*plain); }, [&] { blit_all(*prepared); }});
+    auto const times = time_together({[&] { blit_all(*plain); }, [&] { blit_all(*prepared); }});
     print_case("100 blits of a 64x64 alpha picture, plain", times[0], times[0]);
     print_case("100 blits of a 64x64 alpha picture, prepared", times[1], times[0]);
 
@@ -331,7 +319,7 @@ void run_length_encoding() {
         for (int i = 0; i < 100; ++i)
             blit(*sprites[static_cast<std::size_t>(i) % sprites.size()], (i * 397) % 1216, (i * 211) % 656);
     };
-    auto const game_sprites = best_times(
+    auto const game_sprites = time_together(
         {[&] {
              blit_sprites([&](Surface const& picture, int x, int y) {
                  SDL_Rect target{x, y, 0, 0};
@@ -347,15 +335,15 @@ void run_length_encoding() {
     // The game's window-sized sceneries, whole, as a full repaint draws them.
     std::vector<RefPtr<Surface>> const sceneries{assets::grounds("objects.png"),
                                                  assets::grounds("foreground.png")};
-    auto const scenery_times = best_times({[&] {
-                                               for (auto const& picture : sceneries)
-                                                   SDL_BlitSurface(scene.naive_picture(*picture), nullptr,
-                                                                   scene.screen().sdl(), nullptr);
-                                           },
-                                           [&] {
-                                               for (auto const& picture : sceneries)
-                                                   scene.screen().blit(*picture, 0, 0);
-                                           }});
+    auto const scenery_times = time_together({[&] {
+                                                  for (auto const& picture : sceneries)
+                                                      SDL_BlitSurface(scene.naive_picture(*picture), nullptr,
+                                                                      scene.screen().sdl(), nullptr);
+                                              },
+                                              [&] {
+                                                  for (auto const& picture : sceneries)
+                                                      scene.screen().blit(*picture, 0, 0);
+                                              }});
     print_case("the game's two sceneries whole, SDL's encoding", scenery_times[0], scenery_times[0]);
     print_case("the game's two sceneries whole, prepared", scenery_times[1], scenery_times[0]);
 
@@ -366,10 +354,10 @@ void run_length_encoding() {
         SDL_Rect target{600, 620, 0, 0};
         SDL_BlitSurface(source, &part, scene.screen().sdl(), &target);
     };
-    auto const parts = best_times({[&] { corner(encoded_whole); },
-                                   [&] {
-                                       scene.screen().blit_area(*wide, {600, 620, 64, 64}, 600, 620);
-                                   }});
+    auto const parts = time_together({[&] { corner(encoded_whole); },
+                                      [&] {
+                                          scene.screen().blit_area(*wide, {600, 620, 64, 64}, 600, 620);
+                                      }});
     print_case("64x64 part at row 620 of a 1280x720 picture, encoded whole", parts[0], parts[0]);
     print_case("64x64 part at row 620 of a 1280x720 picture, prepared", parts[1], parts[0]);
 }
