@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <vector>
 
 namespace vorlix::bench {
@@ -24,27 +25,33 @@ struct Clock {
 
 } // namespace
 
-double time_ns(std::function<void()> const& body) {
-    // Warm up, then size a batch to about 20 ms.
+namespace {
+
+// Nanoseconds per call over one batch of `batch` calls.
+double time_batch(std::function<void()> const& body, int batch) {
+    auto const start = Clock::now();
+    for (int i = 0; i < batch; ++i)
+        body();
+    return std::chrono::duration<double, std::nano>(Clock::now() - start).count() / batch;
+}
+
+// Warms `body` up, then finds how many calls take about 20 ms.
+int sized_batch(std::function<void()> const& body) {
     for (int i = 0; i < 3; ++i)
         body();
     int batch = 1;
-    while (true) {
-        auto const start = Clock::now();
-        for (int i = 0; i < batch; ++i)
-            body();
-        auto const elapsed = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
-        if (elapsed > 20e6 || batch > (1 << 24))
-            break;
+    while (time_batch(body, batch) * batch <= 20e6 && batch <= (1 << 24))
         batch *= 2;
-    }
+    return batch;
+}
+
+} // namespace
+
+double time_ns(std::function<void()> const& body) {
+    int const batch = sized_batch(body);
     std::vector<double> samples;
-    for (int round = 0; round < 9; ++round) {
-        auto const start = Clock::now();
-        for (int i = 0; i < batch; ++i)
-            body();
-        samples.push_back(std::chrono::duration<double, std::nano>(Clock::now() - start).count() / batch);
-    }
+    for (int round = 0; round < 9; ++round)
+        samples.push_back(time_batch(body, batch));
     std::nth_element(samples.begin(), samples.begin() + samples.size() / 2, samples.end());
     return samples[samples.size() / 2];
 }
@@ -52,34 +59,13 @@ double time_ns(std::function<void()> const& body) {
 std::vector<double> time_together(std::vector<std::function<void()>> const& cases) {
     constexpr int turns = 31;
     std::vector<int> batches;
-    for (auto const& body : cases) {
-        for (int i = 0; i < 3; ++i)
-            body();
-        int batch = 1;
-        while (true) {
-            auto const start = Clock::now();
-            for (int i = 0; i < batch; ++i)
-                body();
-            auto const elapsed = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
-            if (elapsed > 20e6 || batch > (1 << 24))
-                break;
-            batch *= 2;
-        }
-        batches.push_back(batch);
-    }
-    std::vector<std::vector<double>> samples(cases.size());
+    for (auto const& body : cases)
+        batches.push_back(sized_batch(body));
+    std::vector<double> best(cases.size(), std::numeric_limits<double>::infinity());
     for (int turn = 0; turn < turns; ++turn) {
-        for (std::size_t i = 0; i < cases.size(); ++i) {
-            auto const start = Clock::now();
-            for (int k = 0; k < batches[i]; ++k)
-                cases[i]();
-            samples[i].push_back(std::chrono::duration<double, std::nano>(Clock::now() - start).count() /
-                                 batches[i]);
-        }
+        for (std::size_t i = 0; i < cases.size(); ++i)
+            best[i] = std::min(best[i], time_batch(cases[i], batches[i]));
     }
-    std::vector<double> best;
-    for (auto const& taken : samples)
-        best.push_back(*std::min_element(taken.begin(), taken.end()));
     return best;
 }
 
