@@ -17,7 +17,7 @@ namespace vorlix::bench {
 // Median nanoseconds per call of `body`, over several timed batches.
 double time_ns(std::function<void()> const& body);
 // Nanoseconds per call of each case in its best turn: the cases are timed in turns of about
-// 20 ms, case after case, 31 turns each, so that every case meets the shared machine's
+// 20 ms, case after case, 61 turns each, so that every case meets the shared machine's
 // quiet moments and busy ones alike, and cases compared are timed under the same load.
 std::vector<double> time_together(std::vector<std::function<void()>> const& cases);
 

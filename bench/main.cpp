@@ -57,14 +57,17 @@ double time_ns(std::function<void()> const& body) {
 }
 
 std::vector<double> time_together(std::vector<std::function<void()>> const& cases) {
-    constexpr int turns = 31;
+    constexpr int turns = 61;
     std::vector<int> batches;
     for (auto const& body : cases)
         batches.push_back(sized_batch(body));
     std::vector<double> best(cases.size(), std::numeric_limits<double>::infinity());
     for (int turn = 0; turn < turns; ++turn) {
-        for (std::size_t i = 0; i < cases.size(); ++i)
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            // One call untimed: the case before may have taken the caches.
+            cases[i]();
             best[i] = std::min(best[i], time_batch(cases[i], batches[i]));
+        }
     }
     return best;
 }
