@@ -23,10 +23,6 @@ struct Clock {
     }
 };
 
-} // namespace
-
-namespace {
-
 // Nanoseconds per call over one batch of `batch` calls.
 double time_batch(std::function<void()> const& body, int batch) {
     auto const start = Clock::now();
