@@ -1,7 +1,7 @@
 #include "bench/bench.h"
 
 #include "engine/game.h"
-#include "engine/platform/scripted_platform.h"
+#include "engine/platform/scripted/scripted_platform.h"
 #include "engine/systems/collision.h"
 
 #include <limits>

@@ -1,11 +1,12 @@
 #include "bench/bench.h"
 
+#include "app/session.h"
 #include "engine/assets.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/game.h"
-#include "engine/platform/letterbox.h"
-#include "engine/platform/scripted_platform.h"
+#include "engine/platform/scripted/scripted_platform.h"
+#include "engine/platform/sdl/letterbox.h"
 #include "engine/systems/collision.h"
 #include "engine/systems/event.h"
 #include "engine/systems/rendering.h"
@@ -15,7 +16,6 @@
 #include "game/counters.h"
 #include "game/fire.h"
 #include "game/powerup_menu.h"
-#include "game/session.h"
 #include "game/vorlix.h"
 
 #include <SDL.h>

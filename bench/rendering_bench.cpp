@@ -3,7 +3,7 @@
 #include "engine/assets.h"
 #include "engine/core/log.h"
 #include "engine/game.h"
-#include "engine/platform/scripted_platform.h"
+#include "engine/platform/scripted/scripted_platform.h"
 #include "engine/systems/rendering.h"
 
 #include <SDL.h>

@@ -1,6 +1,6 @@
 # The browser build (Emscripten): the libraries come from the prefix that tools/web.sh
 # builds from Debian's source packages, the pictures and the font are packed into
-# vorlix.data, and the page is tools/web/index.html.
+# vorlix.data, and the page is web/index.html.
 
 find_package(SDL2 CONFIG REQUIRED)
 find_package(SDL2_image CONFIG REQUIRED)
@@ -29,13 +29,14 @@ find_file(VORLIX_FULL_FONT DejaVuSans-Bold.ttf PATHS /usr/share/fonts/truetype/d
           NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
 find_program(VORLIX_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 set(VORLIX_WEB_FONT ${CMAKE_BINARY_DIR}/fonts/DejaVuSans-Bold.ttf)
-file(GLOB_RECURSE VORLIX_TEXT_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/game/*.cpp
-     ${PROJECT_SOURCE_DIR}/game/*.h ${PROJECT_SOURCE_DIR}/engine/*.cpp ${PROJECT_SOURCE_DIR}/engine/*.h)
+file(GLOB_RECURSE VORLIX_TEXT_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/app/*.cpp ${PROJECT_SOURCE_DIR}/app/*.h
+     ${PROJECT_SOURCE_DIR}/game/*.cpp ${PROJECT_SOURCE_DIR}/game/*.h ${PROJECT_SOURCE_DIR}/engine/*.cpp
+     ${PROJECT_SOURCE_DIR}/engine/*.h)
 add_custom_command(
     OUTPUT ${VORLIX_WEB_FONT}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/fonts
     COMMAND ${VORLIX_PYTHON} ${PROJECT_SOURCE_DIR}/tools/web/subset_font.py ${VORLIX_FULL_FONT} ${VORLIX_WEB_FONT}
-            ${PROJECT_SOURCE_DIR}/game ${PROJECT_SOURCE_DIR}/engine
+            ${PROJECT_SOURCE_DIR}/app ${PROJECT_SOURCE_DIR}/game ${PROJECT_SOURCE_DIR}/engine
     DEPENDS ${PROJECT_SOURCE_DIR}/tools/web/subset_font.py ${VORLIX_FULL_FONT} ${VORLIX_TEXT_SOURCES}
     COMMENT "Cutting the font down to the game's characters"
     VERBATIM)
@@ -51,7 +52,7 @@ set(VORLIX_WEB_LINK_OPTIONS
     -sEXPORTED_RUNTIME_METHODS=FS
     -lidbfs.js
     # JavaScript helpers SDL's audio calls (the context waits for the player's first input).
-    "SHELL:--js-library ${PROJECT_SOURCE_DIR}/tools/web/library.js"
+    "SHELL:--js-library ${PROJECT_SOURCE_DIR}/web/library.js"
     -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=vorlix_sdl_helpers
     "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/assets@/assets"
     "SHELL:--exclude-file */src"

@@ -3,7 +3,7 @@
 #include "engine/core/log.h"
 #include "engine/game.h"
 #include "game/coins.h"
-#include "game/feedback.h"
+#include "game/listener.h"
 #include "game/shopkeeper.h"
 
 #include <charconv>
@@ -88,7 +88,8 @@ void CoinSpawner::_tick() {
     if (wave) {
         spawn_listing();
         wave = false;
-        feedback::wave_listed(level);
+        listed_level = level;
+        tell(&GameListener::wave_listed, level);
     }
     if (paused)
         return;

@@ -31,6 +31,8 @@ public:
     CoinSpawner();
 
     int level = 1;
+    // The last level listed as a wave, 0 before the first.
+    int listed_level = 0;
     double spawn_points;
     // The next tick lists a new wave.
     bool wave = true;

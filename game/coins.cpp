@@ -3,8 +3,8 @@
 #include "engine/assets.h"
 #include "engine/game.h"
 #include "game/counters.h"
-#include "game/feedback.h"
 #include "game/fire.h"
+#include "game/listener.h"
 
 namespace vorlix {
 
@@ -26,7 +26,7 @@ ClassicCoinEntity::ClassicCoinEntity(double x, double y) : Coin(1) {
 void ClassicCoinEntity::_tick() {
     position().x += coin_speed * game().delta_time;
     if (position().x > 1280) {
-        feedback::got_through(*this);
+        tell(&GameListener::got_through, *this);
         // Gone before the life is lowered, so a game over finds it destroyed already.
         game().world->destroy_entity(*this);
         modify_life(-1);
@@ -51,11 +51,11 @@ void WizardCoinEntity::_tick() {
         double const before = timer;
         timer -= d;
         if (before >= 0.5 && timer < 0.5)
-            feedback::wizard_trembles();
+            tell(&GameListener::wizard_trembles);
         if (timer <= 0) {
             int const n = random.randint(-19, 19);
             game().world->spawn_entity(make<WizardProjectileEntity>(position().x, position().y - n));
-            feedback::wizard_shot();
+            tell(&GameListener::wizard_shot);
             timer = shoot_cooldown;
             position() = position_backup;
         }
@@ -80,7 +80,7 @@ WizardProjectileEntity::WizardProjectileEntity(double x, double y) {
 void WizardProjectileEntity::_tick() {
     position().x += projectile_speed * game().delta_time;
     if (position().x > 1200) {
-        feedback::got_through(*this);
+        tell(&GameListener::got_through, *this);
         game().world->destroy_entity(*this);
         modify_life(-1);
     }
@@ -89,7 +89,7 @@ void WizardProjectileEntity::_tick() {
 void WizardProjectileEntity::_on_collide(Entity& other) {
     // The fire's body is the shield; everything else lets the shot through.
     if (dynamic_cast<FireEntity*>(&other)) {
-        feedback::shot_blocked(other);
+        tell(&GameListener::shot_blocked, other);
         game().world->destroy_entity(*this);
     }
 }

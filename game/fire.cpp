@@ -6,7 +6,7 @@
 #include "game/coin_spawner.h"
 #include "game/coins.h"
 #include "game/counters.h"
-#include "game/feedback.h"
+#include "game/listener.h"
 #include "game/powerup_menu.h"
 
 #include <algorithm>
@@ -53,7 +53,7 @@ void FireEntity::spawn_dragon() {
     if (timer > 0 || game().time_factor == 0)
         return;
     game().world->spawn_entity(make<DragonEntity>(powers->coins_pierced, position().x, position().y + 30));
-    feedback::dragon_shot();
+    tell(&GameListener::dragon_shot);
     // Set, not increased: time beyond the cooldown is not carried over.
     timer = powers->fire_rate;
 }
@@ -78,7 +78,7 @@ void DragonEntity::_on_collide(Entity& other) {
     if (!is_coin)
         return;
     int const reward = dynamic_cast<Coin&>(other).reward;
-    feedback::coin_hit(other, reward);
+    tell(&GameListener::coin_hit, other, reward);
     add_score(reward);
     modify_enemy(reward);
     for (int i = 0; i < reward; ++i)

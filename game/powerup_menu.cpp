@@ -4,7 +4,7 @@
 #include "engine/core/contract.h"
 #include "engine/game.h"
 #include "game/counters.h"
-#include "game/feedback.h"
+#include "game/listener.h"
 
 #include <cstdio>
 #include <string>
@@ -148,9 +148,9 @@ Callback PowerupMenu::upgrade_callback(void (Powers::*upgrader)()) {
         auto const& button = upgrader == &Powers::upgrade_coins_pierced
                                  ? menu->coins_pierced_upgrade_buy_button
                                  : menu->fire_rate_upgrade_buy_button;
-        feedback::purchase(enemy < enemies_before,
-                           Rect::from_doubles(button->position().x, button->position().y, button->size().x,
-                                              button->size().y));
+        tell(&GameListener::purchase, enemy < enemies_before,
+             Rect::from_doubles(button->position().x, button->position().y, button->size().x,
+                                button->size().y));
     };
 }
 

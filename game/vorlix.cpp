@@ -6,10 +6,9 @@
 #include "engine/systems/rendering.h"
 #include "game/coin_spawner.h"
 #include "game/counters.h"
-#include "game/effect_pictures.h"
-#include "game/feedback.h"
 #include "game/fire.h"
 #include "game/grounds.h"
+#include "game/listener.h"
 
 #include <optional>
 
@@ -25,6 +24,13 @@ void destroy_every_entity() {
 // Each one spawned before the next is made, so the ids follow the list.
 template <typename T, typename... Args> void spawn(Args... args) {
     game().world->spawn_entity(make<T>(args...));
+}
+
+// The last wave listed in this game.
+int wave_reached() {
+    for (auto const& spawner : game().world->get_entities<CoinSpawner>())
+        return std::max(1, spawner->listed_level);
+    return 1;
 }
 
 } // namespace
@@ -55,23 +61,24 @@ void load_game_pictures() {
         assets::load(picture.folder, picture.name);
 }
 
-void launch_game(LaunchOptions const& options) {
+void set_up_game() {
     // Every picture is read before the first frame, so a missing one stops the game now
     // rather than minutes into it.
     load_game_pictures();
     game().initialize_game();
-    std::optional<Feedback> feedback;
-    if (options.feedback)
-        feedback.emplace(options.sound, options.scores);
     game().on_start(start_menu);
     game().log_fps = false;
+}
+
+void launch_game() {
+    set_up_game();
     game().start();
 }
 
 void start_menu() {
     game().renderer->set_background(assets::grounds("menu_background.png"));
     spawn<StartButtonEntity>();
-    feedback::start_screen();
+    tell(&GameListener::start_screen);
 }
 
 void game_start() {
@@ -83,7 +90,7 @@ void game_start() {
     spawn<ScoreText>();
     spawn<EnemyText>();
     spawn<LifeText>();
-    feedback::game_started();
+    tell(&GameListener::game_started);
 }
 
 void end_game() {
@@ -91,7 +98,7 @@ void end_game() {
         return;
     game_over = true;
     game().renderer->set_background(assets::grounds("game_over.png"));
-    feedback::game_lost();
+    tell(&GameListener::game_lost, GameResult{score, wave_reached()});
     for (auto const& entity : game().world->get_entities()) {
         auto const* survivor = dynamic_cast<SurvivesGameOver const*>(entity.ptr());
         if (!survivor || !survivor->survive_game_over())
@@ -112,7 +119,7 @@ ScreenButtonEntity::ScreenButtonEntity(double x, double y, char const* picture) 
     huge_button_sprite = assets::scaled_sprite(picture, huge_x, huge_y);
     m_sprite = attach_component(make_sprite(huge_button_sprite, position()));
     // Made with the button, so that its memory does not depend on where the pointer went.
-    m_hover_picture = effect_pictures::brightened(*huge_button_sprite, 0.3);
+    m_hover_picture = huge_button_sprite->brightened(0.3);
 }
 
 void ScreenButtonEntity::show_hover(bool on) {
@@ -138,7 +145,7 @@ void StartButtonEntity::_tick() {
     show_hover(on);
     if (!on || !game().input->is_mouse_left_click_down())
         return;
-    feedback::button_pressed();
+    tell(&GameListener::button_pressed);
     destroy_every_entity();
     game_start();
 }
@@ -151,7 +158,7 @@ void RestartButtonEntity::_tick() {
     show_hover(on);
     if (!on || !game().input->is_mouse_left_click_down())
         return;
-    feedback::button_pressed();
+    tell(&GameListener::button_pressed);
     destroy_every_entity();
     game_over = false;
     game_start();

@@ -15,23 +15,12 @@ class VorlixSprite;
 // True from the loss of the life until the restart button is used.
 inline bool game_over = false;
 
-class BestScores;
-class SoundSink;
-
-struct LaunchOptions {
-    // Where the sounds go; none plays nothing.
-    SoundSink* sound = nullptr;
-    // Where finished games are kept, shown on the start and game-over screens; none keeps
-    // nothing (replays, tests).
-    BestScores* scores = nullptr;
-    // The effects, overlays and sounds around the rules (game/feedback.h). Without them the
-    // game plays exactly the same, only bare.
-    bool feedback = true;
-};
-
 // The game's entry: sets the engine up, shows the start screen and runs until the window
-// is closed.
-void launch_game(LaunchOptions const& options = {});
+// is closed. What happens is told to the listeners (game/listener.h).
+void launch_game();
+// The entry's first half: the pictures loaded, the systems made and the start screen
+// planned; game().start() runs it. Listeners that need the systems are made in between.
+void set_up_game();
 // The on-start function: the start screen.
 void start_menu();
 // Builds a new game on the game screen.

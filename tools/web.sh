@@ -119,10 +119,10 @@ build_libraries() {
 }
 
 # inih builds with meson in Debian; it is one C file. When the archive's mirror lacks its
-# source, tools/web/inih stands in (checked against Debian's inih 55, see docs/web.md).
+# source, third_party/inih stands in (checked against Debian's inih 55, see docs/web.md).
 build_inih() {
     local source out=$deps/build/inih
-    source=$(fetch_source libinih) || source=$root/tools/web/inih
+    source=$(fetch_source libinih) || source=$root/third_party/inih
     echo "inih from $source"
     mkdir -p "$out" "$prefix/lib" "$prefix/include"
     emcc -O2 -c "$source/ini.c" -o "$out/ini.o"
@@ -138,7 +138,7 @@ build_game() {
     cmake --build "$root/build/web-cmake" -j "$jobs"
     rm -rf "$out" && mkdir -p "$out"
     cp "$root"/build/web-cmake/vorlix.{js,wasm,data} "$out/"
-    cp "$root/tools/web/index.html" "$out/index.html"
+    cp "$root/web/index.html" "$out/index.html"
     cp "$root/packaging/icons/128.png" "$out/icon.png"
     echo "Game built in $((SECONDS - start)) s into $out"
     for file in "$out"/vorlix.*; do

@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -186,6 +187,25 @@ RefPtr<Surface> Surface::mirrored() const {
         }
     }
     return like_this(result);
+}
+
+RefPtr<Surface> Surface::brightened(double amount) const {
+    auto copy = create(m_width, m_height);
+    copy->copy_area(*this, rect(), 0, 0);
+    double const factor = std::clamp(amount, 0.0, 1.0);
+    auto lighter = [factor](std::uint32_t channel) {
+        return static_cast<std::uint32_t>(std::lround(channel + (255 - channel) * factor));
+    };
+    PixelLock const lock(copy->m_surface);
+    for (int y = 0; y < m_height; ++y) {
+        auto* row = row_of(copy->m_surface, y);
+        for (int x = 0; x < m_width; ++x) {
+            std::uint32_t const pixel = row[x];
+            row[x] = (pixel & 0xFF000000u) | (lighter((pixel >> 16) & 0xFF) << 16) |
+                     (lighter((pixel >> 8) & 0xFF) << 8) | lighter(pixel & 0xFF);
+        }
+    }
+    return copy;
 }
 
 void Surface::blit(Surface const& source, int x, int y) {

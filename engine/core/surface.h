@@ -44,6 +44,9 @@ public:
     RefPtr<Surface> converted_for_copying(std::uint32_t pixel_format) const;
     // A new surface mirrored left to right.
     RefPtr<Surface> mirrored() const;
+    // A plain copy with every colour moved `amount` (0 to 1) of the way to white, alpha kept:
+    // a button's look under the pointer.
+    RefPtr<Surface> brightened(double amount) const;
     // Draws `source` whole with its top-left corner at (x, y), alpha blended.
     void blit(Surface const& source, int x, int y);
     // Draws the part `area` of `source` (in source coordinates) at (x, y), alpha blended.

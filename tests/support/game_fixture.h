@@ -5,7 +5,7 @@
 
 #include "engine/core/log.h"
 #include "engine/game.h"
-#include "engine/platform/scripted_platform.h"
+#include "engine/platform/scripted/scripted_platform.h"
 #include "engine/systems/collision.h"
 #include "engine/systems/event.h"
 #include "engine/systems/input.h"

@@ -5,12 +5,12 @@
 // the real entry (launch) or put entities of their own into a running game (run), and look
 // at the game once per frame after it was drawn (each_frame).
 
+#include "app/session.h"
 #include "engine/core/log.h"
-#include "engine/platform/scripted_platform.h"
+#include "engine/platform/scripted/scripted_platform.h"
 #include "engine/systems/ticking.h"
 #include "game/counters.h"
 #include "game/powerup_menu.h"
-#include "game/session.h"
 #include "game/vorlix.h"
 #include "support/asset_root.h"
 #include "support/game_fixture.h"

@@ -79,6 +79,17 @@ TEST(SurfaceTest, mirroring_swaps_left_and_right) {
     EXPECT_EQ(Surface::create(0, 0)->mirrored()->rect(), Rect(0, 0, 0, 0));
 }
 
+TEST(SurfaceTest, a_brightened_copy_moves_colours_toward_white_and_leaves_the_source_alone) {
+    auto source = Surface::create(4, 2);
+    source->fill({100, 50, 0, 200});
+    auto const lighter = source->brightened(0.5);
+    EXPECT_EQ(lighter->pixel(1, 1), (Color{178, 153, 128, 200}));
+    EXPECT_EQ(source->brightened(0)->pixel(0, 0), (Color{100, 50, 0, 200}));
+    EXPECT_EQ(source->brightened(2)->pixel(0, 0), (Color{255, 255, 255, 200})) << "clamped to white";
+    EXPECT_EQ(source->pixel(1, 1), (Color{100, 50, 0, 200}));
+    EXPECT_NE(lighter, source);
+}
+
 TEST(SurfaceTest, blits_are_alpha_blended_and_clipped) {
     auto const target = Surface::create(4, 1);
     target->fill(BLUE);

@@ -1,14 +1,14 @@
 #include "tools/fuzz/fuzzer.h"
 
+#include "app/program.h"
 #include "engine/core/contract.h"
 #include "engine/core/log.h"
 #include "engine/game.h"
-#include "engine/platform/replay.h"
+#include "engine/platform/replay/replay.h"
 #include "engine/systems/input.h"
 #include "engine/systems/ticking.h"
 #include "game/counters.h"
 #include "game/fire.h"
-#include "game/program.h"
 #include "support/gameplay.h"
 
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "tools/fuzz/player.h"
 
-#include "engine/platform/replay.h"
+#include "engine/platform/replay/replay.h"
 #include "support/gameplay.h"
 
 namespace vorlix::fuzz {

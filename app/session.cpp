@@ -1,0 +1,115 @@
+#include "app/session.h"
+
+#include "engine/core/log.h"
+#include "engine/systems/world.h"
+#include "game/vorlix.h"
+
+#include <cstdlib>
+#include <string>
+
+namespace vorlix {
+
+namespace {
+// The cap VORLIX_FPS_CAP asks for: 0 when unset; a bad value is told in one line and means
+// no cap.
+int fps_cap_from_environment(std::FILE* errors) {
+    char const* text = std::getenv("VORLIX_FPS_CAP");
+    if (!text)
+        return 0;
+    if (auto cap = Game::parse_fps_cap(text))
+        return *cap;
+    report_error("ignoring VORLIX_FPS_CAP=\"" + std::string(text) +
+                     "\": expected a whole number of frames per second from 0 to " +
+                     std::to_string(Game::max_fps_cap) + "; running without a frame cap.",
+                 errors);
+    return 0;
+}
+} // namespace
+
+Session::FreshState::FreshState() {
+    reset_game_state();
+    Entity::next_id = 0;
+}
+
+Session::FreshState::~FreshState() {
+    reset_game_state();
+    Entity::next_id = 0;
+}
+
+Session::Session(std::unique_ptr<Platform> platform, std::unique_ptr<Random> random, SessionOptions options)
+    : m_game(std::move(platform), std::move(random)) {
+    m_game.fps_cap = options.fps_cap ? *options.fps_cap : fps_cap_from_environment(options.errors);
+    if (options.config_folder) {
+        m_settings_file.emplace(*options.config_folder, options.errors);
+        m_settings = m_settings_file->settings();
+        WindowMode mode;
+        mode.fullscreen = m_settings.fullscreen;
+        if (m_settings.window)
+            mode.size = std::pair{m_settings.window->width, m_settings.window->height};
+        m_game.platform().ask_window_mode(mode);
+        m_game.platform().on_window_mode_changed = [this](WindowMode const& changed) {
+            keep_window_mode(changed);
+        };
+    }
+    if (options.data_folder)
+        m_scores.emplace(*options.data_folder, options.errors);
+    m_options = options;
+}
+
+void Session::open_audio() {
+    if (!m_options.sound || m_audio)
+        return;
+    m_audio.emplace(m_options.errors);
+    m_audio->set_volume(m_options.volume.value_or(m_settings.volume));
+    m_audio->set_muted(m_options.muted.value_or(m_settings.muted));
+    m_sound.emplace(*m_audio);
+    m_sound->on_mute_changed = [this](bool muted) { keep_muted(muted); };
+}
+
+Session::~Session() {
+    if (m_window_size_changed)
+        save_settings();
+}
+
+void Session::keep_muted(bool muted) {
+    m_settings.muted = muted;
+    save_settings();
+}
+
+void Session::keep_window_mode(WindowMode const& mode) {
+    if (mode.size) {
+        WindowSize const size{mode.size->first, mode.size->second};
+        m_window_size_changed = m_window_size_changed || m_settings.window != size;
+        m_settings.window = size;
+    }
+    if (mode.fullscreen != m_settings.fullscreen) {
+        m_settings.fullscreen = mode.fullscreen;
+        save_settings();
+    }
+}
+
+void Session::save_settings() {
+    if (!m_settings_file)
+        return;
+    m_settings_file->save(m_settings);
+    m_window_size_changed = false;
+}
+
+void Session::launch(LaunchOptions const& options) {
+    // Every picture first, so that a missing one stops the run before sound says anything.
+    load_game_pictures();
+    open_audio();
+    set_up_game();
+    // Records first, so that the game-over screen shows the game already kept.
+    std::optional<Records> records;
+    if (m_scores)
+        records.emplace(*m_scores);
+    std::optional<Feedback> feedback;
+    if (options.feedback) {
+        SoundSink* sound = options.sound ? options.sound : m_sound ? &*m_sound : nullptr;
+        feedback.emplace(sound, records ? &*records : nullptr);
+    }
+    m_game.start();
+}
+
+} // namespace vorlix

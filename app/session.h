@@ -1,0 +1,102 @@
+#pragma once
+
+// One run of the game and everything that must live exactly as long as it, made in the
+// order each part needs and let go of in the reverse order.
+
+#include "app/audio_sink.h"
+#include "app/best_scores.h"
+#include "app/feedback/feedback.h"
+#include "app/records.h"
+#include "app/settings.h"
+#include "engine/audio/audio.h"
+#include "engine/fonts.h"
+#include "engine/game.h"
+#include "game/powerup_menu.h"
+#include "game/vorlix.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+namespace vorlix {
+
+// What a launched run shows and plays around the rules.
+struct LaunchOptions {
+    // Where the sounds go; none is the session's own (silent without sound).
+    SoundSink* sound = nullptr;
+    // The effects, overlays and sounds around the rules (app/feedback/feedback.h). Without
+    // them the game plays exactly the same, only bare; records are kept either way.
+    bool feedback = true;
+};
+
+struct SessionOptions {
+    // The frame cap; unset reads VORLIX_FPS_CAP. A replay holds its frames' waits already
+    // and passes 0.
+    std::optional<int> fps_cap{};
+    // Where a bad VORLIX_FPS_CAP and audio problems are told, with the program's other
+    // errors.
+    std::FILE* errors = stderr;
+    // Sound and music through the audio device; off, the run is silent and opens no device
+    // (a headless replay, most tests).
+    bool sound = false;
+    // For this run only, over the settings (--volume, --mute); never written.
+    std::optional<int> volume{};
+    std::optional<bool> muted{};
+    // Where the settings and the best scores are kept between runs; unset, the run neither
+    // reads nor writes them (a replay, most tests).
+    std::optional<std::filesystem::path> config_folder{};
+    std::optional<std::filesystem::path> data_folder{};
+};
+
+class Session {
+public:
+    // Starts a fresh run on the platform (already initialised) and the random source.
+    Session(std::unique_ptr<Platform> platform, std::unique_ptr<Random> random, SessionOptions options = {});
+    ~Session();
+    Session(Session const&) = delete;
+    Session& operator=(Session const&) = delete;
+
+    Game& game() { return m_game; }
+    // The audio module, once the session with sound has launched.
+    Audio* audio() { return m_audio ? &*m_audio : nullptr; }
+    // The best scores, when the session keeps them.
+    BestScores* scores() { return m_scores ? &*m_scores : nullptr; }
+    // The game's entry: the start screen, then frames until the close request. Every game
+    // lost is kept in the best scores when the session keeps them.
+    void launch(LaunchOptions const& options = {});
+
+private:
+    // Puts the shared game state and the entity numbering back to a program's start when
+    // made, and again when the run is over, so the next run starts clean.
+    struct FreshState {
+        FreshState();
+        ~FreshState();
+        FreshState(FreshState const&) = delete;
+        FreshState& operator=(FreshState const&) = delete;
+    };
+
+    // What the player changes in play (M, fullscreen, the window's size) is kept; the
+    // window's size only when the run ends, as a drag gives one size after another.
+    void open_audio();
+    void keep_muted(bool muted);
+    void keep_window_mode(WindowMode const& mode);
+    void save_settings();
+
+    // Declared in the order of making; each part only relies on those above it.
+    FreshState m_fresh_state;
+    fonts::FontModule m_fonts;
+    PowerupMenu::ClassConstants m_shop_constants;
+    Game m_game;
+    SessionOptions m_options;
+    std::optional<SettingsFile> m_settings_file;
+    // The settings as the player left them, without this run's command-line overrides.
+    Settings m_settings;
+    bool m_window_size_changed = false;
+    std::optional<BestScores> m_scores;
+    // Made after the platform and let go of before it, whose end shuts SDL down.
+    std::optional<Audio> m_audio;
+    std::optional<AudioSink> m_sound;
+};
+
+} // namespace vorlix

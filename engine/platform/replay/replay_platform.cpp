@@ -1,0 +1,51 @@
+#include "engine/platform/replay/replay_platform.h"
+
+namespace vorlix {
+
+ReplayPlatform::ReplayPlatform(std::unique_ptr<Platform> inner, Replay replay, bool paced)
+    : m_inner(std::move(inner)), m_replay(std::move(replay)), m_paced(paced) {
+    // A file from before taps counted plays as it was recorded.
+    set_taps_count(m_replay.taps_count());
+}
+
+void ReplayPlatform::open_window(std::string_view caption, int picture_width, int picture_height) {
+    m_inner->open_window(caption, picture_width, picture_height);
+    m_real_start_ms = m_inner->ticks_ms();
+}
+
+Surface& ReplayPlatform::screen() {
+    return m_inner->screen();
+}
+
+void ReplayPlatform::present(std::span<Rect const> areas) {
+    m_inner->present(areas);
+}
+
+Vector2 ReplayPlatform::picture_size() const {
+    return m_inner->picture_size();
+}
+
+std::uint32_t ReplayPlatform::pixel_format() const {
+    return m_inner->pixel_format();
+}
+
+std::vector<Event> ReplayPlatform::fetch_events() {
+    // The window is still asked, so that it stays responsive and can be closed.
+    bool close = false;
+    for (auto const& event : m_inner->take_events())
+        close = close || event.type == EventType::CloseRequest;
+    if (close || m_next_frame >= static_cast<int>(m_replay.frames.size()))
+        return {Event::close_request()};
+
+    auto& frame = m_replay.frames[static_cast<std::size_t>(m_next_frame++)];
+    if (m_paced) {
+        // The recorded frame ended at m_now_ms; this one starts once real time caught up.
+        std::uint64_t const real = m_inner->ticks_ms() - m_real_start_ms;
+        if (real < m_now_ms)
+            m_inner->delay_ms(static_cast<std::uint32_t>(m_now_ms - real));
+    }
+    m_now_ms += frame.milliseconds;
+    return std::move(frame.events);
+}
+
+} // namespace vorlix

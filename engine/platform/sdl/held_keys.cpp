@@ -1,0 +1,37 @@
+#include "engine/platform/sdl/held_keys.h"
+
+#include <algorithm>
+
+namespace vorlix {
+
+void HeldKeys::hold(Key key, KeyHolder holder, std::vector<Event>& out) {
+    auto const same = [&](Hold const& hold) { return hold.key == key && hold.holder == holder; };
+    if (std::any_of(m_holds.begin(), m_holds.end(), same))
+        return;
+    bool const first = !is_held(key);
+    m_holds.push_back({key, holder});
+    if (first)
+        out.push_back(Event::key_press(key));
+}
+
+void HeldKeys::let_go(Key key, KeyHolder holder, std::vector<Event>& out) {
+    auto const same = [&](Hold const& hold) { return hold.key == key && hold.holder == holder; };
+    std::erase_if(m_holds, same);
+    if (!is_held(key))
+        out.push_back(Event::key_release(key));
+}
+
+void HeldKeys::let_go_device(int device, std::vector<Event>& out) {
+    // In the order they were taken, so that the events read as the holds did.
+    std::vector<Hold> const holds = m_holds;
+    for (auto const& hold : holds) {
+        if (hold.holder.device == device)
+            let_go(hold.key, hold.holder, out);
+    }
+}
+
+bool HeldKeys::is_held(Key key) const {
+    return std::any_of(m_holds.begin(), m_holds.end(), [&](Hold const& hold) { return hold.key == key; });
+}
+
+} // namespace vorlix

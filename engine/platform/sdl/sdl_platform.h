@@ -1,0 +1,68 @@
+#pragma once
+
+#include "engine/platform/platform.h"
+#include "engine/platform/sdl/held_keys.h"
+
+#include <memory>
+
+struct SDL_Window;
+
+namespace vorlix {
+class Gamepads;
+class Letterbox;
+} // namespace vorlix
+
+namespace vorlix {
+
+// The production platform: an SDL2 window, its event queue and its clock. The keyboard's
+// W and S stand for Up and Down, and gamepads for the keys they mimic (see gamepads.h): the
+// events taken name only the keys the game knows, each pressed by its first holder and
+// released by its last.
+class SdlPlatform final : public Platform {
+public:
+    // Initialises SDL's video; throws FatalError naming the problem when there is no display.
+    SdlPlatform();
+    ~SdlPlatform() override;
+
+    void open_window(std::string_view caption, int picture_width, int picture_height) override;
+    Surface& screen() override;
+    void present(std::span<Rect const> areas) override;
+    Vector2 picture_size() const override;
+    std::uint32_t pixel_format() const override;
+    std::uint64_t ticks_ms() override;
+    void delay_ms(std::uint32_t milliseconds) override;
+
+    // Assumed when the display does not tell its refresh rate.
+    static constexpr int default_refresh_rate = 60;
+
+    // How the game's picture lies in the window; valid once the window is open.
+    Letterbox const& letterbox() const { return *m_letterbox; }
+
+    // Room left for a window manager's title bar when a window must fit the screen.
+    static constexpr int title_bar_allowance = 40;
+
+protected:
+    std::vector<Event> fetch_events() override;
+
+private:
+    void wait_for_refresh();
+    void toggle_fullscreen();
+    void window_resized(int width, int height);
+    // A key press or release from the keyboard, through the holders of the shared keys.
+    void keyboard_key(Key key, bool down, std::vector<Event>& out);
+
+    SDL_Window* m_window = nullptr;
+    // The game's picture at its own size; the window shows it through the letterbox.
+    RefPtr<Surface> m_screen;
+    std::unique_ptr<Letterbox> m_letterbox;
+    HeldKeys m_held_keys;
+    std::unique_ptr<Gamepads> m_gamepads;
+    int m_picture_width = 0;
+    int m_picture_height = 0;
+    // The whole window must be shown anew at the next present.
+    bool m_full_present = true;
+    double m_refresh_wait_ms = 0;
+    std::uint64_t m_refresh_epoch = 0;
+};
+
+} // namespace vorlix

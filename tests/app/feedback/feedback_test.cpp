@@ -1,0 +1,750 @@
+#include "app/feedback/feedback.h"
+
+#include "engine/core/log.h"
+#include "game/coin_spawner.h"
+#include "game/coins.h"
+#include "game/fire.h"
+#include "game/powerup_menu.h"
+#include "game/shopkeeper.h"
+#include "support/gameplay.h"
+
+#include <SDL.h>
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <random>
+#include <set>
+
+namespace vorlix {
+namespace {
+
+// What the feedback plays: effects by name, music as "music:NAME" ("music:" stops it).
+class RecordingSound final : public SoundSink {
+public:
+    std::vector<std::string> heard;
+
+    void play(std::string_view name) override { heard.emplace_back(name); }
+    void music(std::string_view name) override { heard.push_back("music:" + std::string(name)); }
+    bool toggle_mute() override {
+        m_muted = !m_muted;
+        heard.emplace_back(m_muted ? "mute" : "unmute");
+        return m_muted;
+    }
+    bool has(std::string_view name) const {
+        return std::find(heard.begin(), heard.end(), name) != heard.end();
+    }
+
+private:
+    bool m_muted = false;
+};
+
+// Whether `wanted` appears in `all` in this order, other entries between allowed.
+::testing::AssertionResult in_order(std::vector<std::string> const& all,
+                                    std::vector<std::string> const& wanted) {
+    auto at = all.begin();
+    for (auto const& name : wanted) {
+        at = std::find(at, all.end(), name);
+        if (at == all.end())
+            return ::testing::AssertionFailure() << "\"" << name << "\" missing or out of order";
+        ++at;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The colour `under` seen through a black veil of this alpha (blending rounds).
+::testing::AssertionResult veiled(Color seen, Color under, int alpha) {
+    auto near = [&](int shown, int base) { return std::abs(shown - base * (255 - alpha) / 255) <= 2; };
+    if (near(seen.r, under.r) && near(seen.g, under.g) && near(seen.b, under.b))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "(" << int(seen.r) << ", " << int(seen.g) << ", " << int(seen.b) << ") is not (" << int(under.r)
+           << ", " << int(under.g) << ", " << int(under.b) << ") under a veil of " << alpha;
+}
+
+// How many pixels of the area are within `tolerance` of `colour` in every channel.
+int count_near(Surface const& screen, Rect area, Color colour, int tolerance = 40) {
+    int found = 0;
+    for (int y = area.y; y < area.bottom(); ++y)
+        for (int x = area.x; x < area.right(); ++x) {
+            Color const seen = screen.pixel(x, y);
+            if (std::abs(seen.r - colour.r) <= tolerance && std::abs(seen.g - colour.g) <= tolerance &&
+                std::abs(seen.b - colour.b) <= tolerance)
+                ++found;
+        }
+    return found;
+}
+
+// The first pixel where two pictures of the window differ, as text; empty when none.
+std::string first_difference(Surface const& a, Surface const& b) {
+    SDL_LockSurface(a.sdl());
+    SDL_LockSurface(b.sdl());
+    std::string found;
+    for (int y = 0; y < 720 && found.empty(); ++y) {
+        auto const* row_a = static_cast<Uint8 const*>(a.sdl()->pixels) + y * a.sdl()->pitch;
+        auto const* row_b = static_cast<Uint8 const*>(b.sdl()->pixels) + y * b.sdl()->pitch;
+        if (std::memcmp(row_a, row_b, 1280 * 4) == 0)
+            continue;
+        for (int x = 0; x < 1280; ++x)
+            if (std::memcmp(row_a + x * 4, row_b + x * 4, 4) != 0) {
+                found = "at (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+                break;
+            }
+    }
+    SDL_UnlockSurface(b.sdl());
+    SDL_UnlockSurface(a.sdl());
+    return found;
+}
+
+// Paints the window as a full repaint draws it: the background, the world group, then the
+// UI group unless left out.
+class FullRepaint {
+public:
+    void paint(Surface& picture, RenderingSystem& renderer, bool with_ui = true) {
+        picture.copy_area(*renderer.background(), renderer.background()->rect(), 0, 0);
+        for (auto group : {RenderingGroup::DEFAULT, RenderingGroup::UI}) {
+            if (group == RenderingGroup::UI && !with_ui)
+                break;
+            for (auto const& sprite : renderer.group(group).sprites())
+                if (!shows_nothing(*sprite->image))
+                    picture.blit(*sprite->image, sprite->rect.x, sprite->rect.y);
+        }
+    }
+
+private:
+    // The test's scenery pictures are wholly transparent and as large as the window: leaving
+    // them out changes no pixel, and spares the encoding SDL makes again for every other
+    // surface a prepared picture is drawn on. Pictures live as long as the run, so their
+    // addresses name them here.
+    bool shows_nothing(Surface const& picture) {
+        if (picture.width() < 1280)
+            return false;
+        auto [found, added] = m_transparent.try_emplace(&picture, true);
+        for (int y = 0; added && y < picture.height() && found->second; ++y)
+            for (int x = 0; x < picture.width() && found->second; ++x)
+                found->second = picture.pixel(x, y).a == 0;
+        return found->second;
+    }
+
+    std::map<Surface const*, bool> m_transparent;
+};
+
+// The plain colours of the test pictures.
+constexpr Color MENU{10, 10, 40};
+constexpr Color GAME{20, 40, 20};
+constexpr Color GAME_OVER{40, 0, 0};
+constexpr Color PANEL{30, 30, 30};
+constexpr Color FIRE{255, 120, 0};
+// A run without screens keeps the engine's own background.
+constexpr Color ENGINE_BACKGROUND{50, 0, 0};
+
+class FeedbackTest : public testing::GameplayFixture {
+protected:
+    FeedbackTest() {
+        random().set_fallback([](int low, int high) {
+            if (low == 258 && high == 503)
+                return 330; // every coin in the dragons' lane
+            if (low == -4 && high == 4)
+                return 4; // wizards tremble to the right, so their countdown runs
+            return low;
+        });
+    }
+
+    Color screen_at(int x, int y) { return platform().screen().pixel(x, y); }
+    int count_on_screen(Rect area, Color colour, int tolerance = 40) {
+        return count_near(platform().screen(), area, colour, tolerance);
+    }
+    void launch_with_sound(int frames) { launch(frames, {.sound = &sound}); }
+    // A game without screens, with the feedback layer; `setup` runs at start.
+    void run_with_feedback(int frames, std::function<void()> setup) {
+        run(frames, [this, setup = std::move(setup)] {
+            layer.emplace(&sound);
+            setup();
+        });
+    }
+    void tap(int frame, Key key) {
+        platform().queue_event(frame, Event::key_press(key));
+        platform().queue_event(frame, Event::key_release(key));
+    }
+    static Vector2 centre_of(UIElement& element) { return element.position() + element.size() / 2; }
+
+    RecordingSound sound;
+    std::optional<Feedback> layer;
+};
+
+TEST_F(FeedbackTest, a_game_sounds_as_it_is_played) {
+    enum class Step { Gold, Visit, Refuse, Buy, Close, Wizard, Blocked, Mute, Lose };
+    Step step = Step::Gold;
+    int mark = 0;
+    press_left(1, 640, 360);
+    release_left(2, 640, 360);
+    platform().queue_event(3, Event::key_press(SDLK_SPACE));
+    each_frame([&](int frame) {
+        auto click_next = [&](Vector2 at) {
+            click(frame + 1, static_cast<int>(at.x), static_cast<int>(at.y));
+        };
+        auto menu = single<PowerupMenu>();
+        switch (step) {
+        case Step::Gold:
+            if (score > 0) {
+                platform().queue_event(frame + 1, Event::key_release(SDLK_SPACE));
+                step = Step::Visit;
+            }
+            break;
+        case Step::Visit:
+            for (auto const& shopkeeper : world().get_entities<ZubrikBoss>())
+                if (shopkeeper->click_timer && shopkeeper->phase == 1) {
+                    click_next(shopkeeper->position() + Vector2(64, 64));
+                    step = Step::Refuse;
+                }
+            break;
+        case Step::Refuse:
+            if (menu) {
+                click_next(centre_of(*menu->coins_pierced_upgrade_buy_button));
+                mark = frame;
+                step = Step::Buy;
+            }
+            break;
+        case Step::Buy:
+            if (frame == mark + 5) {
+                enemy = 60;
+                click_next(centre_of(*menu->coins_pierced_upgrade_buy_button));
+            }
+            if (frame == mark + 10) {
+                click_next(centre_of(*menu->close_button));
+                step = Step::Close;
+            }
+            break;
+        case Step::Close:
+            if (!menu) {
+                world().spawn_entity(make<WizardCoinEntity>(575, 330));
+                step = Step::Wizard;
+            }
+            break;
+        case Step::Wizard:
+            if (sound.has("shot_blocked")) {
+                platform().queue_event(frame + 1, Event::key_press(SDLK_SPACE));
+                step = Step::Blocked;
+            }
+            break;
+        case Step::Blocked:
+            if (sound.has("coin_hit_wizard")) {
+                platform().queue_event(frame + 1, Event::key_release(SDLK_SPACE));
+                tap(frame + 1, SDLK_m);
+                tap(frame + 3, SDLK_m);
+                mark = frame;
+                step = Step::Mute;
+            }
+            break;
+        case Step::Mute:
+            if (frame == mark + 6) {
+                world().spawn_entity(make<ClassicCoinEntity>(1280, 300));
+                step = Step::Lose;
+            }
+            break;
+        case Step::Lose:
+            break;
+        }
+    });
+    launch_with_sound(800);
+
+    EXPECT_EQ(step, Step::Lose);
+    EXPECT_TRUE(in_order(sound.heard, {"music:music_menu",
+                                       "button",
+                                       "music:music_play",
+                                       "new_wave",
+                                       "shot",
+                                       "coin_hit_gold",
+                                       "shopkeeper_arrives",
+                                       "shop_open",
+                                       "purchase_refused",
+                                       "purchase",
+                                       "shop_close",
+                                       "wizard_tremble",
+                                       "wizard_shot",
+                                       "shot_blocked",
+                                       "coin_hit_wizard",
+                                       "mute",
+                                       "unmute",
+                                       "music:",
+                                       "loss",
+                                       "music:music_menu"}));
+    std::set<std::string> const known{"shot",
+                                      "coin_hit_gold",
+                                      "coin_hit_wizard",
+                                      "wizard_tremble",
+                                      "wizard_shot",
+                                      "shot_blocked",
+                                      "loss",
+                                      "shopkeeper_arrives",
+                                      "shop_open",
+                                      "shop_close",
+                                      "purchase",
+                                      "purchase_refused",
+                                      "button",
+                                      "new_wave",
+                                      "music:music_menu",
+                                      "music:music_play",
+                                      "music:",
+                                      "mute",
+                                      "unmute"};
+    for (auto const& name : sound.heard)
+        EXPECT_TRUE(known.contains(name)) << name;
+}
+
+// On the start screen, in a game and on the game-over screen alike.
+TEST_F(FeedbackTest, the_pause_dims_every_screen_and_says_how_to_resume) {
+    struct Pause {
+        int frame;
+        Color screen;
+    };
+    std::vector<Pause> const pauses{{1, MENU}, {6, GAME}, {12, GAME_OVER}};
+    press_left(3, 640, 360);
+    release_left(4, 640, 360);
+    at_frame(8, [&] { world().spawn_entity(make<ClassicCoinEntity>(1280, 300)); });
+    for (auto const& pause : pauses) {
+        tap(pause.frame, SDLK_ESCAPE);
+        tap(pause.frame + 1, SDLK_ESCAPE);
+        at_frame(pause.frame, [&, pause] {
+            EXPECT_TRUE(veiled(screen_at(10, 10), pause.screen, 165));
+            EXPECT_GT(count_on_screen({490, 260, 300, 100}, {255, 255, 255}), 300) << "PAUSE";
+            EXPECT_GT(count_on_screen({440, 400, 400, 40}, {230, 230, 230}), 100) << "how to resume";
+        });
+        at_frame(pause.frame + 1, [&, pause] { EXPECT_EQ(screen_at(10, 10), pause.screen); });
+    }
+    launch(14);
+}
+
+struct KillCase {
+    std::string name;
+    bool wizard;
+    Color reward_colour;
+
+    friend void PrintTo(KillCase const& test, std::ostream* out) { *out << test.name; }
+};
+
+class FeedbackKillTest : public FeedbackTest, public ::testing::WithParamInterface<KillCase> {};
+
+// A dragon meets a 32-pixel coin at (300, 300) in the first frame; its centre is (316, 316).
+TEST_P(FeedbackKillTest, a_kill_bursts_where_the_coin_was_and_raises_its_reward) {
+    bool const wizard = GetParam().wizard;
+    at_frame(0, [&] {
+        EXPECT_EQ(count<ClassicCoinEntity>() + count<WizardCoinEntity>(), 0u) << "killed in the first frame";
+        Color const flash = screen_at(316, 316);
+        EXPECT_GT(std::min({flash.r, flash.g, flash.b}), 190) << "white-hot where the coin was";
+        if (wizard)
+            EXPECT_GT(flash.b, flash.r) << "violet";
+        else
+            EXPECT_GT(flash.r, flash.b + 30) << "warm";
+    });
+    at_frame(20, [&] { EXPECT_GT(count_on_screen({260, 230, 112, 86}, GetParam().reward_colour, 30), 15); });
+    at_frame(70, [&] {
+        EXPECT_EQ(count_on_screen({180, 180, 272, 272}, ENGINE_BACKGROUND, 0), 272 * 272) << "all gone";
+    });
+    run_with_feedback(71, [&] {
+        if (wizard)
+            world().spawn_entity(make<WizardCoinEntity>(300, 300));
+        else
+            world().spawn_entity(make<ClassicCoinEntity>(300, 300));
+        world().spawn_entity(make<DragonEntity>(1, 300, 300));
+    });
+    EXPECT_TRUE(sound.has(wizard ? "coin_hit_wizard" : "coin_hit_gold"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Coins, FeedbackKillTest,
+                         ::testing::Values(KillCase{"gold", false, {255, 225, 80}},
+                                           KillCase{"wizard", true, {175, 205, 255}}),
+                         [](auto const& info) { return info.param.name; });
+
+TEST_F(FeedbackTest, a_loss_is_marked_for_a_second_then_the_game_over_screen_is_whole) {
+    press_left(1, 640, 360);
+    release_left(2, 640, 360);
+    // Past the right edge in its next tick: the marker stands inside the window, at the
+    // coin's height.
+    at_frame(5, [&] { world().spawn_entity(make<ClassicCoinEntity>(1280, 300)); });
+    auto reddened = [&](int x, int y, int least) {
+        Color const seen = screen_at(x, y);
+        return seen.r >= least && seen.g < 90 && seen.b < 90;
+    };
+    at_frame(6, [&] {
+        ASSERT_TRUE(game_over);
+        EXPECT_TRUE(reddened(1230, 275, 180)) << "the marker's ring";
+        EXPECT_TRUE(reddened(1230, 316, 180)) << "the red flash";
+        EXPECT_EQ(screen_at(10, 10), GAME_OVER);
+    });
+    at_frame(56, [&] { EXPECT_TRUE(reddened(1230, 275, 100)) << "still marked"; });
+    at_frame(70, [&] {
+        auto const expected = Surface::create(1280, 720);
+        FullRepaint().paint(*expected, *the_game().renderer, false);
+        EXPECT_EQ(first_difference(platform().screen(), *expected), "") << "nothing but the game-over screen";
+    });
+    launch_with_sound(71);
+    EXPECT_TRUE(in_order(sound.heard, {"music:", "loss", "music:music_menu"}));
+}
+
+TEST_F(FeedbackTest, a_wave_shows_its_banner_then_keeps_its_number_in_a_corner) {
+    press_left(1, 640, 360);
+    release_left(2, 640, 360);
+    auto corner_text = [&] { return count_on_screen({20, 16, 120, 30}, {255, 255, 255}); };
+    at_frame(1, [&] {
+        EXPECT_TRUE(veiled(screen_at(640, 140), GAME, 120)) << "the band";
+        EXPECT_GT(count_on_screen({440, 130, 400, 96}, {255, 230, 140}), 300) << "VAGUE 1";
+        EXPECT_EQ(screen_at(640, 100), GAME) << "the top of the window stays clear";
+        EXPECT_GT(corner_text(), 30);
+    });
+    at_frame(125, [&] {
+        EXPECT_EQ(screen_at(640, 140), GAME);
+        EXPECT_EQ(count_on_screen({440, 130, 400, 96}, {255, 230, 140}), 0);
+        EXPECT_GT(corner_text(), 30);
+    });
+    launch_with_sound(126);
+    EXPECT_EQ(std::count(sound.heard.begin(), sound.heard.end(), "new_wave"), 1);
+}
+
+TEST_F(FeedbackTest, the_waiting_shopkeeper_gets_a_hint_and_a_ring_that_runs_out) {
+    // The ring stands 82 pixels around the shopkeeper's centre (564, 360).
+    auto hint = [&] { return count_on_screen({380, 200, 370, 75}, {255, 240, 170}); };
+    at_frame(0, [&] {
+        Color const top = screen_at(564, 281);
+        EXPECT_GT(top.g, 180) << "green while the whole window is left";
+        EXPECT_LT(top.r, 140);
+        EXPECT_GT(hint(), 60);
+    });
+    at_frame(100, [&] {
+        // Less than half the window left: the ring covers the right and not the left.
+        Color const right = screen_at(564 + 78, 360);
+        EXPECT_GT(right.r, 200) << "yellow by now";
+        EXPECT_GT(right.g, 150);
+        Color const left = screen_at(564 - 78, 360);
+        EXPECT_LT(left.g, 100) << "only the faint track";
+        EXPECT_GT(left.r, ENGINE_BACKGROUND.r);
+    });
+    at_frame(200, [&] {
+        EXPECT_EQ(screen_at(564, 281), ENGINE_BACKGROUND) << "gone with the window";
+        EXPECT_EQ(hint(), 0);
+    });
+    run_with_feedback(201, [&] {
+        auto shopkeeper = make<ZubrikBoss>();
+        // Standing at x 500 after its walk: the window opens in its first tick.
+        shopkeeper->position().x = 500;
+        shopkeeper->anim1_time = 2;
+        world().spawn_entity(shopkeeper);
+    });
+    EXPECT_EQ(std::count(sound.heard.begin(), sound.heard.end(), "shopkeeper_arrives"), 1);
+}
+
+TEST_F(FeedbackTest, the_start_screen_shows_the_controls_below_jouer) {
+    at_frame(0, [&] {
+        EXPECT_EQ(screen_at(640, 305), (Color{0, 150, 0})) << "JOUER itself is not covered";
+        EXPECT_EQ(screen_at(640, 419), (Color{0, 150, 0}));
+        EXPECT_EQ(screen_at(640, 433), MENU);
+        EXPECT_TRUE(veiled(screen_at(640, 450), MENU, 130)) << "a dark panel below";
+        EXPECT_GT(count_on_screen({300, 456, 680, 120}, {255, 255, 255}), 500) << "four lines of controls";
+        EXPECT_GT(count_on_screen({300, 576, 680, 30}, {255, 255, 255}), 100) << "and the gamepad's";
+        EXPECT_TRUE(veiled(screen_at(640, 610), MENU, 130)) << "on the panel";
+    });
+    press_left(1, 640, 360);
+    at_frame(1, [&] { EXPECT_EQ(screen_at(640, 450), GAME) << "gone with the start screen"; });
+    launch(2);
+}
+
+TEST_F(FeedbackTest, the_fire_flashes_when_it_blocks_a_shot) {
+    at_frame(0, [&] {
+        EXPECT_EQ(count<WizardProjectileEntity>(), 0u);
+        Color const centre = screen_at(1069, 360);
+        EXPECT_GT(centre.b, 180) << "a cold white flash over the orange fire";
+    });
+    at_frame(25, [&] { EXPECT_EQ(screen_at(1069, 360), FIRE); });
+    run_with_feedback(26, [&] {
+        world().spawn_entity(make<FireEntity>(1024, 315));
+        world().spawn_entity(make<WizardProjectileEntity>(1000, 340));
+    });
+    EXPECT_TRUE(sound.has("shot_blocked"));
+}
+
+struct PurchaseCase {
+    std::string name;
+    int enemies;
+    std::string sound;
+    std::function<bool(Color)> looks;
+
+    friend void PrintTo(PurchaseCase const& test, std::ostream* out) { *out << test.name; }
+};
+
+class FeedbackPurchaseTest : public FeedbackTest, public ::testing::WithParamInterface<PurchaseCase> {};
+
+// The buy button for piercing lies at (535, 160), 210 × 100; the flash spills 6 pixels
+// around it onto the panel.
+TEST_P(FeedbackPurchaseTest, a_click_on_a_buy_button_flashes_around_it) {
+    at_frame(3, [&] { EXPECT_TRUE(GetParam().looks(screen_at(532, 210))); });
+    at_frame(30, [&] { EXPECT_EQ(screen_at(532, 210), PANEL); });
+    click(2, 640, 210);
+    run_with_feedback(31, [&] {
+        auto fire = make<FireEntity>(1024, 315);
+        world().spawn_entity(fire);
+        enemy = GetParam().enemies;
+        world().spawn_entity(make<PowerupMenu>(fire->powers));
+    });
+    EXPECT_TRUE(sound.has(GetParam().sound));
+}
+
+INSTANTIATE_TEST_SUITE_P(Shop, FeedbackPurchaseTest,
+                         ::testing::Values(PurchaseCase{"bought", 100, "purchase",
+                                                        [](Color c) { return c.r > 180 && c.g > 180; }},
+                                           PurchaseCase{"refused", 0, "purchase_refused",
+                                                        [](Color c) { return c.r > 150 && c.g < 90; }}),
+                         [](auto const& info) { return info.param.name; });
+
+TEST(FeedbackSeedTest, effects_draw_from_a_generator_of_their_own_seeded_by_the_run) {
+    testing::TemporaryAssetRoot assets;
+    testing::write_game_pictures(assets);
+    LogCapture quiet;
+    auto effect_draws = [](std::uint64_t seed) {
+        Game game(std::make_unique<ScriptedPlatform>(), std::make_unique<SystemRandom>(seed));
+        game.initialize_game();
+        Feedback layer;
+        auto coin = make<ClassicCoinEntity>(300, 300);
+        auto& own = static_cast<SystemRandom&>(game.random());
+        SystemRandom const before = own;
+        layer.coin_hit(*coin, 1);
+        EXPECT_EQ(own.next(), SystemRandom(before).next()) << "the game's generator has not moved";
+        std::vector<int> drawn;
+        for (int i = 0; i < 8; ++i)
+            drawn.push_back(layer.random().randint(0, 1'000'000));
+        return drawn;
+    };
+    EXPECT_EQ(effect_draws(7), effect_draws(7)) << "a replay shows the same sparks";
+    EXPECT_NE(effect_draws(7), effect_draws(8));
+}
+
+// What a whole scripted game leaves behind.
+struct Played {
+    std::vector<std::string> log;
+    std::vector<std::pair<int, int>> draws;
+    std::vector<std::string> heard;
+    int frames = 0;
+};
+
+constexpr int script_frames = 2400;
+
+// A player who reacts to the screen, so that a game reaches everything the feedback shows
+// whatever the draws: a pause on the start screen, the pointer over JOUER and a click on
+// it, Space held with every coin in the fire's lane; the waiting shopkeeper clicked, both
+// offers tried and the shop closed; between two waves a wizard put at its line with Space
+// let go, so that its shots meet the fire; a pause and M twice; enemies given once so that a purchase goes
+// through; from frame 1500 the fire out of the lane until a loss, then the pointer over
+// REJOUER and a restart. Its own state only changes on what the game shows, so with the same
+// game it plays the same.
+class ScriptedPlayer {
+public:
+    explicit ScriptedPlayer(ScriptedPlatform& platform) : m_platform(platform) {
+        tap(2, SDLK_ESCAPE);
+        tap(4, SDLK_ESCAPE);
+        m_platform.move_pointer(6, 640, 360);
+        click(10, 640, 360);
+        m_platform.queue_event(12, Event::key_press(SDLK_SPACE));
+        tap(700, SDLK_ESCAPE);
+        tap(730, SDLK_ESCAPE);
+        tap(800, SDLK_m);
+        tap(900, SDLK_m);
+    }
+
+    // After frame `frame` was drawn: input for the next ones.
+    void react(WorldSystem& world, int frame) {
+        int const next = frame + 1;
+        if (frame == 300)
+            enemy += 100;
+        for (auto const& shopkeeper : world.get_entities<ZubrikBoss>())
+            if (shopkeeper->phase == 1 && shopkeeper->click_timer && next > m_busy_until) {
+                click(next, 564, 360);
+                m_busy_until = next + 5;
+            }
+        if (world.count_entities(typeid(PowerupMenu)) > 0) {
+            if (m_shop_seen < 0)
+                m_shop_seen = frame;
+            if (frame == m_shop_seen + 10)
+                click(next, 640, 210);
+            if (frame == m_shop_seen + 20)
+                click(next, 640, 430);
+            if (frame == m_shop_seen + 30)
+                click(next, 640, 605);
+        } else {
+            m_shop_seen = -1;
+        }
+        // Between two waves Space is let go, and once the dragons in flight have gone a wizard
+        // is put at its line: its shots meet the fire. Space is held again after its shots.
+        bool const between_waves = world.count_entities(typeid(ClassicCoinEntity)) == 0 &&
+                                   world.count_entities(typeid(WizardCoinEntity)) == 0 &&
+                                   world.count_entities(typeid(ZubrikBoss)) == 0;
+        if (frame > 900 && m_let_go_at < 0 && !game_over && between_waves) {
+            m_platform.queue_event(next, Event::key_release(SDLK_SPACE));
+            m_let_go_at = frame;
+        }
+        if (frame == m_let_go_at + 60) {
+            if (between_waves)
+                world.spawn_entity(make<WizardCoinEntity>(WizardCoinEntity::shooting_line, 330));
+            m_platform.queue_event(next + (between_waves ? 100 : 0), Event::key_press(SDLK_SPACE));
+        }
+        if (frame == 1500)
+            m_platform.queue_event(next, Event::key_press(SDLK_UP));
+        if (game_over && m_lost_at < 0) {
+            m_lost_at = frame;
+            m_platform.move_pointer(frame + 20, 640, 500);
+            click(frame + 50, 640, 500);
+        }
+    }
+
+private:
+    void click(int frame, int x, int y) {
+        m_platform.move_pointer(frame, x, y);
+        m_platform.queue_event(frame, Event::mouse_press(MouseButton::Left, x, y));
+        m_platform.queue_event(frame + 1, Event::mouse_release(MouseButton::Left, x, y));
+    }
+    void tap(int frame, Key key) {
+        m_platform.queue_event(frame, Event::key_press(key));
+        m_platform.queue_event(frame + 1, Event::key_release(key));
+    }
+
+    ScriptedPlatform& m_platform;
+    int m_busy_until = -1;
+    int m_shop_seen = -1;
+    int m_let_go_at = -1;
+    int m_lost_at = -1;
+};
+
+// The real game from its start screen, frames of 32 ms, with the scripted player;
+// `after_frame` runs after each frame has been drawn.
+Played play_script(LaunchOptions options,
+                   std::function<void(Game&, ScriptedPlatform&, int)> after_frame = {}) {
+    testing::TemporaryAssetRoot assets;
+    testing::write_game_pictures(assets);
+    fonts::FontModule fonts;
+    PowerupMenu::ClassConstants constants;
+    LogCapture capture;
+    reset_game_state();
+    Entity::next_id = 0;
+    RecordingSound sound;
+
+    auto platform_owner = std::make_unique<ScriptedPlatform>();
+    auto random_owner = std::make_unique<ScriptedRandom>();
+    auto& platform = *platform_owner;
+    auto& random = *random_owner;
+    std::mt19937 numbers(20240611);
+    random.set_fallback([&numbers](int low, int high) {
+        if (low == 258 && high == 503)
+            return 330; // every coin in the fire's lane
+        return std::uniform_int_distribution<int>(low, high)(numbers);
+    });
+    platform.set_default_frame_ms(32);
+    platform.close_after(script_frames);
+    ScriptedPlayer player(platform);
+    Game game(std::move(platform_owner), std::move(random_owner));
+    RefPtr<TickEntry> probe;
+    game.on_start([&] {
+        probe = game.ticking->add_tick_function(
+            [&] {
+                int const frame = platform.frames_started() - 1;
+                if (after_frame)
+                    after_frame(game, platform, frame);
+                player.react(*game.world, frame);
+            },
+            TickOrder::POST_RENDER);
+    });
+    set_up_game();
+    std::optional<Feedback> layer;
+    if (options.feedback)
+        layer.emplace(&sound);
+    game.start();
+    layer.reset();
+    Played played{capture.lines, random.requests(), sound.heard, platform.frames_started()};
+    reset_game_state();
+    return played;
+}
+
+// The proof that the feedback stays outside the rules: the same input gives the same lines,
+// the same entities (their numbers are in the lines) and the same draws, with it and without.
+TEST(FeedbackRulesTest, the_game_plays_the_same_with_the_feedback_and_without) {
+    auto const bare = play_script({.feedback = false});
+    auto const dressed = play_script({.feedback = true});
+    EXPECT_TRUE(bare.heard.empty());
+    EXPECT_EQ(dressed.log, bare.log);
+    EXPECT_EQ(dressed.draws, bare.draws);
+    // The script reaches what the feedback shows, or the comparison proves little.
+    for (char const* name :
+         {"button", "new_wave", "coin_hit_gold", "coin_hit_wizard", "wizard_shot", "shot_blocked",
+          "shopkeeper_arrives", "shop_open", "purchase", "purchase_refused", "shop_close", "mute", "loss"})
+        EXPECT_NE(std::find(dressed.heard.begin(), dressed.heard.end(), name), dressed.heard.end()) << name;
+    EXPECT_EQ(std::count(dressed.heard.begin(), dressed.heard.end(), "button"), 2) << "a start and a restart";
+}
+
+// Every frame of a whole game with the effects, banners, pause overlay and hover on: the
+// window holds exactly what a full repaint gives, and every pixel that changed was shown.
+TEST(FeedbackRulesTest, partial_repaints_match_full_repaints_with_every_effect_on) {
+    std::string failure;
+    int partial_frames = 0;
+    int frames_with_effects = 0;
+    int paused_frames = 0;
+    auto const expected = Surface::create(1280, 720);
+    auto const previous = Surface::create(1280, 720);
+    FullRepaint full_repaint;
+    auto const played =
+        play_script({.feedback = true}, [&](Game& game, ScriptedPlatform& platform, int frame) {
+            if (!failure.empty())
+                return;
+            auto& renderer = *game.renderer;
+            Surface& screen = platform.screen();
+            full_repaint.paint(*expected, renderer);
+            if (auto const difference = first_difference(screen, *expected); !difference.empty())
+                failure = "frame " + std::to_string(frame) + " differs from a full repaint " + difference;
+            paused_frames += game.time_factor == 0 ? 1 : 0;
+            bool effects = false;
+            for (auto const& sprite : renderer.group(RenderingGroup::DEFAULT).sprites())
+                effects = effects || sprite->layer == Feedback::world_layer;
+            for (auto const& sprite : renderer.group(RenderingGroup::UI).sprites())
+                effects = effects || (sprite->layer >= Feedback::hud_layer && sprite->image->width() > 0);
+            frames_with_effects += effects ? 1 : 0;
+
+            auto const& shown = platform.last_presented();
+            if (shown != std::vector<Rect>{screen.rect()}) {
+                ++partial_frames;
+                SDL_LockSurface(screen.sdl());
+                SDL_LockSurface(previous->sdl());
+                std::vector<std::pair<int, int>> shown_columns;
+                for (int y = 0; y < 720 && failure.empty(); ++y) {
+                    auto const* now = static_cast<Uint32 const*>(screen.sdl()->pixels) + y * 1280;
+                    auto const* before = static_cast<Uint32 const*>(previous->sdl()->pixels) + y * 1280;
+                    if (std::memcmp(now, before, 1280 * 4) == 0)
+                        continue;
+                    shown_columns.clear();
+                    for (auto const& area : shown)
+                        if (area.y <= y && y < area.bottom())
+                            shown_columns.emplace_back(std::clamp(area.x, 0, 1280),
+                                                       std::clamp(area.right(), 0, 1280));
+                    std::sort(shown_columns.begin(), shown_columns.end());
+                    shown_columns.emplace_back(1280, 1280);
+                    // Between the shown spans nothing may have changed.
+                    int from = 0;
+                    for (auto const& [left, right] : shown_columns) {
+                        if (left > from && std::memcmp(now + from, before + from,
+                                                       static_cast<std::size_t>(left - from) * 4) != 0) {
+                            failure = "frame " + std::to_string(frame) + " changed row " + std::to_string(y) +
+                                      " between x " + std::to_string(from) + " and " + std::to_string(left) +
+                                      " without showing it";
+                            break;
+                        }
+                        from = std::max(from, right);
+                    }
+                }
+                SDL_UnlockSurface(previous->sdl());
+                SDL_UnlockSurface(screen.sdl());
+            }
+            previous->copy_area(screen, screen.rect(), 0, 0);
+        });
+    EXPECT_EQ(failure, "");
+    EXPECT_GT(partial_frames, played.frames / 2) << "the partial way must be the common one";
+    EXPECT_GT(frames_with_effects, played.frames / 4);
+    EXPECT_GT(paused_frames, 20);
+}
+
+} // namespace
+} // namespace vorlix
