@@ -22,6 +22,16 @@ ZubrikBoss::Keyframe ZubrikBoss::keyframe(std::optional<Keyframe> prev, double d
     return {prev->end, duration, prev->end + duration};
 }
 
+RefPtr<ZubrikBoss> ZubrikBoss::waiting_for_click() {
+    // Every frame: counted first, so that the usual case builds no list.
+    if (game().world->count_entities(typeid(ZubrikBoss)) == 0)
+        return nullptr;
+    for (auto const& shopkeeper : game().world->get_entities<ZubrikBoss>())
+        if (shopkeeper->phase == 1 && shopkeeper->click_timer)
+            return shopkeeper;
+    return nullptr;
+}
+
 void ZubrikBoss::_tick() {
     double const d = game().delta_time;
     double& x = position().x;

@@ -37,6 +37,8 @@ public:
     std::optional<double> click_timer;
 
     static Keyframe keyframe(std::optional<Keyframe> prev, double duration);
+    // The shopkeeper standing in his click window, if one is.
+    static RefPtr<ZubrikBoss> waiting_for_click();
 
     void _tick() override;
     bool consume_event(Event const& event) override;

@@ -330,7 +330,8 @@ protected:
 
     // Starts a game, scores `points` and loses to a coin at the right edge; `more` adds
     // events to the script.
-    void play(int points, SessionOptions options, std::function<void(ScriptedPlatform&)> const& more = {}) {
+    void play(int points, SessionOptions options, std::function<void(ScriptedPlatform&)> const& more = {},
+              LaunchOptions const& launch = {}) {
         LogCapture quiet;
         options.fps_cap = 0;
         options.errors = report.file();
@@ -364,7 +365,7 @@ protected:
         });
         if (on_window)
             game.on_start([&] { on_window(platform); });
-        session.launch();
+        session.launch(launch);
         EXPECT_TRUE(game_over) << "the game was not lost";
         loser = {};
     }
@@ -389,9 +390,10 @@ protected:
     std::function<void(Platform&)> on_window;
 };
 
+// Kept by the session from the rules' own word, so a game played bare is kept as well.
 TEST_F(SessionStorageTest, a_lost_game_is_kept_and_the_next_run_reads_it) {
     play(7, {});
-    play(3, {});
+    play(3, {}, {}, {.feedback = false});
     play(0, {});
     std::string const today = local_date(std::time(nullptr));
     EXPECT_EQ(testing::read_text(data / "best_scores.txt"),

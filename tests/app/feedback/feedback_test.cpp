@@ -499,22 +499,31 @@ TEST(FeedbackSeedTest, effects_draw_from_a_generator_of_their_own_seeded_by_the_
     testing::TemporaryAssetRoot assets;
     testing::write_game_pictures(assets);
     LogCapture quiet;
-    auto effect_draws = [](std::uint64_t seed) {
+    // The pixels of a burst a few frames after a kill: its sparks have flown by then.
+    auto burst = [](std::uint64_t seed) {
         Game game(std::make_unique<ScriptedPlatform>(), std::make_unique<SystemRandom>(seed));
         game.initialize_game();
         Feedback layer;
         auto coin = make<ClassicCoinEntity>(300, 300);
         auto& own = static_cast<SystemRandom&>(game.random());
         SystemRandom const before = own;
-        layer.coin_hit(*coin, 1);
+        tell(&GameListener::coin_hit, *coin, 1);
         EXPECT_EQ(own.next(), SystemRandom(before).next()) << "the game's generator has not moved";
-        std::vector<int> drawn;
-        for (int i = 0; i < 8; ++i)
-            drawn.push_back(layer.random().randint(0, 1'000'000));
-        return drawn;
+        game.delta_time = 0.1;
+        for (int frame = 0; frame < 3; ++frame)
+            game.ticking->run_ticks(TickOrder::PRE_RENDER);
+        std::vector<Color> pixels;
+        for (auto const& sprite : game.renderer->group(RenderingGroup::DEFAULT).sprites())
+            if (sprite->layer == WorldEffects::layer)
+                for (int y = 0; y < sprite->image->height(); ++y)
+                    for (int x = 0; x < sprite->image->width(); ++x)
+                        pixels.push_back(sprite->image->pixel(x, y));
+        return pixels;
     };
-    EXPECT_EQ(effect_draws(7), effect_draws(7)) << "a replay shows the same sparks";
-    EXPECT_NE(effect_draws(7), effect_draws(8));
+    auto const seven = burst(7);
+    EXPECT_FALSE(seven.empty());
+    EXPECT_EQ(burst(7), seven) << "a replay shows the same sparks";
+    EXPECT_NE(burst(8), seven);
 }
 
 // What a whole scripted game leaves behind.
@@ -699,9 +708,9 @@ TEST(FeedbackRulesTest, partial_repaints_match_full_repaints_with_every_effect_o
             paused_frames += game.time_factor == 0 ? 1 : 0;
             bool effects = false;
             for (auto const& sprite : renderer.group(RenderingGroup::DEFAULT).sprites())
-                effects = effects || sprite->layer == Feedback::world_layer;
+                effects = effects || sprite->layer == WorldEffects::layer;
             for (auto const& sprite : renderer.group(RenderingGroup::UI).sprites())
-                effects = effects || (sprite->layer >= Feedback::hud_layer && sprite->image->width() > 0);
+                effects = effects || (sprite->layer >= Overlays::hud_layer && sprite->image->width() > 0);
             frames_with_effects += effects ? 1 : 0;
 
             auto const& shown = platform.last_presented();

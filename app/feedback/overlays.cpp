@@ -1,0 +1,268 @@
+#include "app/feedback/overlays.h"
+
+#include "app/feedback/text_layout.h"
+#include "app/records.h"
+#include "engine/game.h"
+#include "game/shopkeeper.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace vorlix {
+
+using effect_pictures::Fading;
+
+namespace {
+
+constexpr Vector2 window{1280, 720};
+
+Color mix(Color from, Color to, double amount) {
+    auto channel = [amount](std::uint8_t a, std::uint8_t b) {
+        return static_cast<std::uint8_t>(std::lround(a + (b - a) * std::clamp(amount, 0.0, 1.0)));
+    };
+    return {channel(from.r, to.r), channel(from.g, to.g), channel(from.b, to.b), channel(from.a, to.a)};
+}
+
+constexpr double purchase_seconds = 0.35;
+constexpr double loss_glow_seconds = 0.8;
+// How long the loss stays marked over the game-over screen.
+constexpr double loss_marker_seconds = 1.0;
+constexpr double banner_seconds = 1.8;
+constexpr double notice_seconds = 1.2;
+constexpr int ring_steps = 90;
+// The timer ring stands 18 pixels around the shopkeeper's picture.
+constexpr int ring_radius = ZubrikBoss::size / 2 + 18;
+constexpr int marker_radius = 44;
+// The wave's banner lies between y 150 and 246: below the top of the window, above the
+// lane of the coins.
+constexpr int banner_top = 150;
+
+} // namespace
+
+Overlays::Overlays(TextLayout const& text, Records const* records)
+    : m_text(text), m_records(records), m_effects(RenderingGroup::UI) {
+    m_controls = overlay(hud_layer);
+    m_wave_corner = overlay(hud_layer);
+    m_ring_track = overlay(hud_layer);
+    m_ring = overlay(hud_layer);
+    m_hint = overlay(hud_layer);
+    m_pause = overlay(pause_layer);
+    m_best_score = overlay(hud_layer);
+    m_result = overlay(hud_layer);
+
+    m_pause_picture = effect_pictures::panel(1280, 720, {0, 0, 0, 165});
+    auto const title = m_text.text(TextLayout::pause_size, "PAUSE", {255, 255, 255});
+    auto const line = m_text.text(TextLayout::hint_size, "ÉCHAP POUR REPRENDRE", {230, 230, 230});
+    effect_pictures::draw_over(*m_pause_picture, *title, (1280 - title->width()) / 2, 260);
+    effect_pictures::draw_over(*m_pause_picture, *line, (1280 - line->width()) / 2, 400);
+    m_hint_picture.emplace(m_text.text(TextLayout::hint_size, "Clique sur le marchand !", {255, 240, 170}));
+    m_ring_canvas.emplace(2 * ring_radius, 2 * ring_radius);
+    m_ring_track_picture = effect_pictures::ring(ring_radius, 7, {255, 255, 255, 60});
+    m_hook = std::make_unique<FrameHook>([this] { update(); });
+    add_listener(*this);
+}
+
+Overlays::~Overlays() {
+    remove_listener(*this);
+    for (auto const* sprite :
+         {&m_controls, &m_wave_corner, &m_ring_track, &m_ring, &m_hint, &m_pause, &m_best_score, &m_result})
+        (*sprite)->leave_all_groups();
+}
+
+RefPtr<Sprite> Overlays::overlay(int layer) {
+    auto sprite = make<Sprite>();
+    hide_picture(*sprite);
+    sprite->layer = layer;
+    game().renderer->add_sprite(*sprite, RenderingGroup::UI);
+    return sprite;
+}
+
+void Overlays::update() {
+    m_effects.update(game().delta_time);
+    watch_shopkeeper();
+    watch_pause();
+}
+
+void Overlays::show_sound_notice(bool muted) {
+    auto notice = std::make_shared<Fading>(
+        m_text.text(TextLayout::hud_size, muted ? "SON COUPÉ" : "SON ACTIVÉ", {255, 255, 255}));
+    m_effects.add(notice_layer, notice_seconds, [notice](Sprite& sprite, double age) {
+        show_picture(sprite, notice->at((notice_seconds - age) / 0.3), 20, 660);
+    });
+}
+
+void Overlays::watch_pause() {
+    if (game().time_factor != 0)
+        return hide_picture(*m_pause);
+    show_picture(*m_pause, m_pause_picture, 0, 0);
+}
+
+void Overlays::watch_shopkeeper() {
+    auto const waiting = ZubrikBoss::waiting_for_click();
+    if (!waiting) {
+        m_ring_step = -1;
+        for (auto* sprite : {m_hint.ptr(), m_ring_track.ptr(), m_ring.ptr()})
+            hide_picture(*sprite);
+        return;
+    }
+    Vector2 const corner = waiting->position();
+    int const centre_x = static_cast<int>(corner.x) + ZubrikBoss::size / 2;
+    int const centre_y = static_cast<int>(corner.y) + ZubrikBoss::size / 2;
+    constexpr int radius = ring_radius;
+    double const left = std::clamp(*waiting->click_timer / ZubrikBoss::click_window, 0.0, 1.0);
+    int const step = static_cast<int>(std::ceil(left * ring_steps));
+    if (step != m_ring_step) {
+        m_ring_step = step;
+        double const portion = static_cast<double>(step) / ring_steps;
+        // Green while there is time, through yellow to red as it runs out.
+        Color const color = portion > 0.5 ? mix({250, 215, 60}, {90, 225, 90}, (portion - 0.5) * 2)
+                                          : mix({240, 60, 40}, {250, 215, 60}, portion * 2);
+        auto const& picture = m_ring_canvas->next();
+        effect_pictures::draw_ring(*picture, radius, radius, radius, 7, color, portion);
+        show_picture(*m_ring, picture, centre_x - radius, centre_y - radius);
+    }
+    show_picture(*m_ring_track, m_ring_track_picture, centre_x - radius, centre_y - radius);
+
+    // A slow pulse, on the window's own clock so that it follows the pause.
+    double const elapsed = ZubrikBoss::click_window - *waiting->click_timer;
+    double const opacity = 0.7 + 0.3 * std::cos(elapsed * 2 * std::numbers::pi * 1.5);
+    auto const& hint = m_hint_picture->picture();
+    show_picture(*m_hint, m_hint_picture->at(opacity), centre_x - hint->width() / 2,
+                 centre_y - radius - 8 - hint->height());
+}
+
+void Overlays::start_screen() {
+    static constexpr std::string_view lines[] = {
+        "↑ ↓ OU W S : DÉPLACER LE FEU",
+        "ESPACE OU CLIC GAUCHE : LANCER DES DRAGONS",
+        "ENTRE LES VAGUES, CLIQUE SUR LE MARCHAND : BOUTIQUE",
+        "ÉCHAP : PAUSE    M : SON    F11 : PLEIN ÉCRAN",
+        "MANETTE : STICK, A, START    B : FERMER LA BOUTIQUE",
+    };
+    std::vector<RefPtr<Surface>> words;
+    for (auto const line : lines)
+        words.push_back(m_text.text(TextLayout::hud_size, line, {255, 255, 255}));
+    auto const picture = TextLayout::panel(words, {10, 30, 10}, {0, 0, 0, 130});
+    // Below JOUER, which ends at y 420, without touching it.
+    show_picture(*m_controls, picture, (1280 - picture->width()) / 2, 446);
+    show_best_score();
+}
+
+void Overlays::show_best_score() {
+    auto const best = m_records ? m_records->best() : std::nullopt;
+    if (!best)
+        return hide_picture(*m_best_score);
+    auto const line = m_text.text(TextLayout::hud_size,
+                                  "MEILLEUR SCORE : " + std::to_string(best->score) + "  ·  VAGUE " +
+                                      std::to_string(best->wave),
+                                  {255, 225, 120});
+    // On the ground, below the controls.
+    show_picture(*m_best_score, line, (1280 - line->width()) / 2, 650);
+}
+
+void Overlays::show_result(GameResult const& result) {
+    if (!m_records)
+        return;
+    auto const best = m_records->best();
+    std::vector<RefPtr<Surface>> lines;
+    lines.push_back(
+        m_text.text(TextLayout::score_size,
+                    "SCORE " + std::to_string(result.score) + "  ·  VAGUE " + std::to_string(result.wave),
+                    {255, 255, 255}));
+    if (m_records->last_game().new_best)
+        lines.push_back(m_text.text(TextLayout::hint_size, "Nouveau record !", {255, 215, 80}));
+    else if (best)
+        lines.push_back(m_text.text(TextLayout::hud_size,
+                                    "MEILLEUR : " + std::to_string(best->score) + "  ·  VAGUE " +
+                                        std::to_string(best->wave),
+                                    {255, 225, 120}));
+    auto const picture = TextLayout::panel(lines, {8, 0, 8}, {0, 0, 0, 130});
+    // Between the title, which ends at y 265, and REJOUER, which starts at y 445.
+    show_picture(*m_result, picture, (1280 - picture->width()) / 2, 300);
+}
+
+void Overlays::game_started() {
+    m_effects.clear();
+    hide_picture(*m_controls);
+    hide_picture(*m_wave_corner);
+    hide_picture(*m_best_score);
+    hide_picture(*m_result);
+    m_got_through.reset();
+}
+
+void Overlays::got_through(Entity const& coin_or_shot) {
+    Rect const area = drawn_area(coin_or_shot);
+    // Where it is now, which may lie beyond the window's edge.
+    m_got_through = coin_or_shot.position() + Vector2(area.w / 2.0, area.h / 2.0);
+}
+
+void Overlays::game_lost(GameResult const& result) {
+    m_effects.clear();
+    hide_picture(*m_wave_corner);
+    show_result(result);
+    if (m_got_through)
+        mark_loss();
+}
+
+void Overlays::mark_loss() {
+    // Kept inside the window, so that a coin gone past the edge is still pointed at.
+    constexpr double margin = marker_radius + 6;
+    Vector2 const place{std::clamp(m_got_through->x, margin, window.x - margin),
+                        std::clamp(m_got_through->y, margin, window.y - margin)};
+    m_got_through.reset();
+
+    constexpr int glow_radius = 140;
+    auto const red = std::make_shared<Fading>(effect_pictures::glow(glow_radius, {255, 30, 20, 230}), 8);
+    m_effects.add(loss_layer, loss_glow_seconds, [red, place](Sprite& sprite, double age) {
+        show_picture(sprite, red->at(1 - age / loss_glow_seconds), static_cast<int>(place.x) - glow_radius,
+                     static_cast<int>(place.y) - glow_radius);
+    });
+    auto ring = effect_pictures::ring(marker_radius, 7, {255, 45, 35, 255});
+    auto const cross = m_text.text(TextLayout::banner_size, "✕", {255, 45, 35});
+    effect_pictures::draw_over(*ring, *cross, marker_radius - cross->width() / 2,
+                               marker_radius - cross->height() / 2);
+    auto const marker = std::make_shared<Fading>(std::move(ring));
+    m_effects.add(loss_layer, loss_marker_seconds, [marker, place](Sprite& sprite, double age) {
+        // Three beats, then a fade in the last fifth of a second.
+        double const beat = 0.75 + 0.25 * std::cos(age * 3 * 2 * std::numbers::pi);
+        show_picture(sprite, marker->at(std::min(beat, (loss_marker_seconds - age) / 0.2)),
+                     static_cast<int>(place.x) - marker_radius, static_cast<int>(place.y) - marker_radius);
+    });
+}
+
+void Overlays::wave_listed(int level) {
+    std::string const words = "VAGUE " + std::to_string(level);
+    show_picture(*m_wave_corner, m_text.text(TextLayout::hud_size, words, {255, 255, 255}), 20, 16);
+
+    // A dark band behind the title.
+    auto const title = m_text.text(TextLayout::banner_size, words, {255, 230, 140});
+    int const width = title->width() + 240;
+    auto band = effect_pictures::panel(width, 96, {0, 0, 0, 120});
+    effect_pictures::draw_over(*band, *title, (width - title->width()) / 2, (96 - title->height()) / 2);
+    // It drops into place at once and fades out in a few steps: a wide picture is costly to
+    // fade finely, and waves come often.
+    auto const banner = std::make_shared<Fading>(std::move(band), 6);
+    m_effects.add(banner_layer, banner_seconds, [banner, width](Sprite& sprite, double age) {
+        int const drop = static_cast<int>(std::lround(20 * std::max(0.0, 1 - age / 0.15)));
+        show_picture(sprite, banner->at((banner_seconds - age) / 0.35), (1280 - width) / 2,
+                     banner_top - drop);
+    });
+}
+
+void Overlays::purchase(bool done, Rect button) {
+    constexpr int border = 6;
+    auto const flash = std::make_shared<Fading>(
+        effect_pictures::panel(button.w + 2 * border, button.h + 2 * border,
+                               done ? Color{255, 255, 225, 210} : Color{255, 40, 40, 190}));
+    m_effects.add(banner_layer, purchase_seconds, [flash, done, button](Sprite& sprite, double age) {
+        double const left = 1 - age / purchase_seconds;
+        // A refusal shakes its head.
+        int const shake = done ? 0 : static_cast<int>(std::lround(7 * std::sin(age * 55) * left));
+        show_picture(sprite, flash->at(left), button.x - border + shake, button.y - border);
+    });
+}
+
+} // namespace vorlix

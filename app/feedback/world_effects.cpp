@@ -1,0 +1,122 @@
+#include "app/feedback/world_effects.h"
+
+#include "app/feedback/effect_pictures.h"
+#include "app/feedback/text_layout.h"
+#include "engine/game.h"
+#include "game/coins.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <string>
+
+namespace vorlix {
+
+using effect_pictures::Canvas;
+using effect_pictures::Fading;
+using effect_pictures::Spark;
+
+namespace {
+
+// The run's seed, read without a draw; tests that script the draws have none.
+std::uint64_t run_seed() {
+    auto const* seeded = dynamic_cast<SystemRandom const*>(&game().random());
+    return seeded ? seeded->seed() : 0;
+}
+
+// The effects' stream must not repeat the game's own draws.
+constexpr std::uint64_t effects_stream = 0x6A09E667F3BCC909u;
+
+constexpr double burst_seconds = 0.45;
+constexpr double flash_seconds = 0.22;
+constexpr double ring_seconds = 0.3;
+constexpr double score_seconds = 0.9;
+constexpr double fire_flash_seconds = 0.3;
+
+constexpr Color gold_sparks[] = {{255, 230, 90, 255}, {255, 175, 40, 255}, {255, 255, 215, 255}};
+constexpr Color wizard_sparks[] = {{120, 200, 255, 255}, {185, 120, 255, 255}, {235, 225, 255, 255}};
+
+} // namespace
+
+WorldEffects::WorldEffects(TextLayout const& text)
+    : m_text(text), m_random(run_seed() ^ effects_stream), m_effects(RenderingGroup::DEFAULT),
+      m_hook(std::make_unique<FrameHook>([this] { m_effects.update(game().delta_time); })) {
+    add_listener(*this);
+}
+
+WorldEffects::~WorldEffects() {
+    remove_listener(*this);
+}
+
+void WorldEffects::game_started() {
+    m_effects.clear();
+}
+
+void WorldEffects::game_lost(GameResult const& /*result*/) {
+    m_effects.clear();
+}
+
+void WorldEffects::coin_hit(Entity const& coin, int reward) {
+    bool const wizard = dynamic_cast<WizardCoinEntity const*>(&coin) != nullptr;
+    Rect const area = drawn_area(coin);
+    Vector2 const centre = centre_of(area);
+
+    auto const& palette = wizard ? wizard_sparks : gold_sparks;
+    std::vector<Spark> sparks;
+    int const count = wizard ? 18 : 16;
+    for (int i = 0; i < count; ++i) {
+        double const angle = 2 * std::numbers::pi * i / count + m_random.randint(-30, 30) / 100.0;
+        sparks.push_back({angle, static_cast<double>(m_random.randint(220, 380)), m_random.randint(4, 8),
+                          palette[m_random.randint(0, 2)]});
+    }
+    int const size = std::max(area.w, 16);
+    constexpr int half = 112;
+    // A white-hot flash, a ring of light running out and the sparks: gold coins burn warm,
+    // wizard coins violet.
+    auto const flash =
+        effect_pictures::glow(size, wizard ? Color{230, 210, 255, 255} : Color{255, 245, 200, 255});
+    Color const ring_color = wizard ? Color{190, 150, 255, 230} : Color{255, 205, 80, 230};
+    auto canvas = std::make_shared<Canvas>(2 * half, 2 * half);
+    m_effects.add(layer, burst_seconds,
+                  [canvas, sparks, flash, ring_color, size, centre](Sprite& sprite, double age) {
+                      auto const& picture = canvas->next();
+                      if (age < flash_seconds)
+                          effect_pictures::draw_over(*picture, *flash, half - size, half - size,
+                                                     1 - age / flash_seconds);
+                      if (age < ring_seconds) {
+                          double const grown = age / ring_seconds;
+                          Color color = ring_color;
+                          color.a = static_cast<std::uint8_t>(color.a * (1 - grown));
+                          effect_pictures::draw_ring(*picture, half, half,
+                                                     static_cast<int>(size * (0.5 + 1.1 * grown)), 5, color);
+                      }
+                      effect_pictures::draw_sparks(*picture, sparks, age, burst_seconds);
+                      show_picture(sprite, picture, static_cast<int>(centre.x) - half,
+                                   static_cast<int>(centre.y) - half);
+                  });
+
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) on "+" + std::to_string(...).
+    std::string label = "+";
+    label += std::to_string(reward);
+    auto const score = std::make_shared<Fading>(
+        m_text.text(TextLayout::score_size, label, wizard ? Color{175, 205, 255} : Color{255, 225, 80}));
+    m_effects.add(layer, score_seconds, [score, centre](Sprite& sprite, double age) {
+        double const rise = 44 * std::sin(age / score_seconds * std::numbers::pi / 2);
+        auto const& picture = score->picture();
+        show_picture(sprite, score->at((score_seconds - age) / (score_seconds / 2)),
+                     static_cast<int>(centre.x) - picture->width() / 2,
+                     static_cast<int>(centre.y - picture->height() - rise));
+    });
+}
+
+void WorldEffects::shot_blocked(Entity const& fire) {
+    Vector2 const centre = centre_of(drawn_area(fire));
+    constexpr int radius = 70;
+    auto const flash = std::make_shared<Fading>(effect_pictures::glow(radius, {200, 240, 255, 235}));
+    m_effects.add(layer, fire_flash_seconds, [flash, centre](Sprite& sprite, double age) {
+        show_picture(sprite, flash->at(1 - age / fire_flash_seconds), static_cast<int>(centre.x) - radius,
+                     static_cast<int>(centre.y) - radius);
+    });
+}
+
+} // namespace vorlix
