@@ -1,9 +1,11 @@
-#include "bench/bench.h"
+#include "bench/harness.h"
+#include "bench/sections.h"
 
 #include "engine/game.h"
 #include "engine/platform/scripted/scripted_platform.h"
 #include "engine/systems/collision.h"
 
+#include <cstdio>
 #include <limits>
 #include <memory>
 #include <random>

@@ -1,4 +1,5 @@
-#include "bench/bench.h"
+#include "bench/harness.h"
+#include "bench/sections.h"
 
 #include "app/session.h"
 #include "engine/assets.h"
@@ -20,6 +21,7 @@
 
 #include <SDL.h>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <map>
 #include <memory>

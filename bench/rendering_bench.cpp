@@ -1,4 +1,5 @@
-#include "bench/bench.h"
+#include "bench/harness.h"
+#include "bench/sections.h"
 
 #include "engine/assets.h"
 #include "engine/core/log.h"
@@ -8,6 +9,7 @@
 
 #include <SDL.h>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>

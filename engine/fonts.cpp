@@ -1,15 +1,11 @@
 #include "engine/fonts.h"
 
 #include "engine/core/contract.h"
+#include "engine/platform/host.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>
 #include <algorithm>
-#ifdef __EMSCRIPTEN__
-#include <filesystem>
-#else
-#include <fontconfig/fontconfig.h>
-#endif
 
 namespace vorlix {
 
@@ -23,30 +19,6 @@ fonts::FontModule& module() {
     return *s_module;
 }
 
-std::string face_title(fonts::FaceName const& face) {
-    return std::string(face.family) + " " + std::string(face.style);
-}
-
-#ifndef __EMSCRIPTEN__
-bool has_string(FcPattern* pattern, char const* object, std::string_view wanted) {
-    FcChar8* value = nullptr;
-    for (int i = 0; FcPatternGetString(pattern, object, i, &value) == FcResultMatch; ++i) {
-        if (FcStrCmpIgnoreCase(value, reinterpret_cast<FcChar8 const*>(std::string(wanted).c_str())) == 0)
-            return true;
-    }
-    return false;
-}
-
-// Fontconfig falls back to its nearest font; only the very face asked for will do, not
-// its condensed cousin nor another family.
-bool is_face(FcPattern* match, fonts::FaceName const& face) {
-    FcChar8* unused = nullptr;
-    if (FcPatternGetString(match, FC_FULLNAME, 0, &unused) == FcResultMatch)
-        return has_string(match, FC_FULLNAME, face_title(face));
-    return has_string(match, FC_FAMILY, face.family) && has_string(match, FC_STYLE, face.style);
-}
-#endif
-
 } // namespace
 
 RefPtr<Font> Font::create(int requested_size) {
@@ -54,7 +26,7 @@ RefPtr<Font> Font::create(int requested_size) {
     int const point_size = point_size_for(requested_size);
     TTF_Font* font = TTF_OpenFont(fonts.m_face_file.c_str(), point_size);
     if (!font) {
-        throw FatalError("Cannot open the font " + face_title(fonts::default_face) + " at " +
+        throw FatalError("Cannot open the font " + fonts::face_title(fonts::default_face) + " at " +
                          fonts.m_face_file + ": " + TTF_GetError());
     }
     return RefPtr<Font>(new Font(font, requested_size, point_size), AdoptTag{});
@@ -130,43 +102,14 @@ RefPtr<Surface> Font::render(std::string_view text, Color color, std::optional<C
 
 namespace fonts {
 
+std::string face_title(FaceName const& face) {
+    return std::string(face.family) + " " + std::string(face.style);
+}
+
 std::string find_face(FaceName const& face) {
     std::string const not_found =
         "Cannot find the font " + face_title(face) + " (Debian package " + std::string(face.package) + ")";
-#ifdef __EMSCRIPTEN__
-    // A browser has no fontconfig: the build packs the one face the game draws with.
-    std::string family(face.family);
-    std::erase(family, ' ');
-    std::string const file = "/fonts/" + family + "-" + std::string(face.style) + ".ttf";
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error))
-        throw FatalError(not_found + ": not packed at " + file);
-    return file;
-#else
-    // A configuration of our own, released when done, rather than fontconfig's global one.
-    FcConfig* config = FcInitLoadConfigAndFonts();
-    if (!config)
-        throw FatalError(not_found + ": fontconfig cannot load its configuration");
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY,
-                       reinterpret_cast<FcChar8 const*>(std::string(face.family).c_str()));
-    FcPatternAddString(pattern, FC_STYLE, reinterpret_cast<FcChar8 const*>(std::string(face.style).c_str()));
-    FcConfigSubstitute(config, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(config, pattern, &result);
-    std::string file;
-    FcChar8* path = nullptr;
-    if (match && is_face(match, face) && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch)
-        file = reinterpret_cast<char const*>(path);
-    if (match)
-        FcPatternDestroy(match);
-    FcPatternDestroy(pattern);
-    FcConfigDestroy(config);
-    if (file.empty())
-        throw FatalError(not_found);
-    return file;
-#endif
+    return host::face_file(face, not_found);
 }
 
 FontModule::FontModule() {

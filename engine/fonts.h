@@ -71,8 +71,13 @@ struct FaceName {
 };
 constexpr FaceName default_face{"DejaVu Sans", "Bold", "fonts-dejavu-core"};
 
-// The file of exactly that face (fontconfig answers every request with some font, so the
-// match is checked); throws FatalError naming the face and its package when it is missing.
+// The face's name as messages give it: "DejaVu Sans Bold".
+std::string face_title(FaceName const& face);
+
+// The file of exactly that face; throws FatalError naming the face and its package when it
+// is missing. On a desktop fontconfig finds it (it answers every request with some font, so
+// the match is checked: engine/platform/desktop/desktop_fonts.cpp); a page has the one face
+// packed (engine/platform/web/browser_fonts.cpp).
 std::string find_face(FaceName const& face);
 
 // Initialises font rendering and makes the default font; the run's Session holds one

@@ -13,49 +13,9 @@ namespace vorlix::effect_pictures {
 
 namespace {
 
-// Pixels of a surface made by Surface::create or converted to ARGB8888, as 32-bit words
-// 0xAARRGGBB, with the lock SDL may want around them.
-class Pixels {
-public:
-    explicit Pixels(SDL_Surface* surface) : m_surface(surface) { SDL_LockSurface(m_surface); }
-    ~Pixels() { SDL_UnlockSurface(m_surface); }
-    Pixels(Pixels const&) = delete;
-    Pixels& operator=(Pixels const&) = delete;
-
-    Uint32* row(int y) {
-        return reinterpret_cast<Uint32*>(static_cast<Uint8*>(m_surface->pixels) + y * m_surface->pitch);
-    }
-
-private:
-    SDL_Surface* m_surface;
-};
-
 Uint32 argb(Color color, double alpha) {
     auto const a = static_cast<Uint32>(std::lround(std::clamp(alpha, 0.0, 255.0)));
     return (a << 24) | (Uint32{color.r} << 16) | (Uint32{color.g} << 8) | Uint32{color.b};
-}
-
-// A copy in ARGB8888 whose pixels may be changed before it is first drawn.
-RefPtr<Surface> argb_copy(Surface const& source) {
-    return source.converted(SDL_PIXELFORMAT_ARGB8888);
-}
-
-// A plain copy (drawn without encoded tiles, so drawing it makes nothing new) in ARGB8888.
-RefPtr<Surface> plain_copy(Surface const& source) {
-    auto copy = Surface::create(source.width(), source.height());
-    copy->copy_area(source, source.rect(), 0, 0);
-    return copy;
-}
-
-template <typename Change> RefPtr<Surface> changed_copy(Surface const& source, Change change) {
-    auto copy = plain_copy(source);
-    Pixels pixels(copy->sdl());
-    for (int y = 0; y < copy->height(); ++y) {
-        Uint32* row = pixels.row(y);
-        for (int x = 0; x < copy->width(); ++x)
-            row[x] = change(row[x]);
-    }
-    return copy;
 }
 
 } // namespace
@@ -70,49 +30,9 @@ void clear(Surface& target) {
     target.fill({0, 0, 0, 0});
 }
 
-void draw_over(Surface& target, Surface const& source, int x, int y, double opacity) {
-    Rect const area = source.rect().move(x, y).clip(target.rect());
-    auto const scale = static_cast<Uint32>(std::lround(std::clamp(opacity, 0.0, 1.0) * 256));
-    if (area.empty() || scale == 0)
-        return;
-    // Read in place when already in the format the loops read.
-    RefPtr<Surface> const copy =
-        source.pixel_format() == SDL_PIXELFORMAT_ARGB8888 ? RefPtr<Surface>() : argb_copy(source);
-    Pixels from(copy ? copy->sdl() : source.sdl());
-    Pixels to(target.sdl());
-    int const left = area.x;
-    int const right = area.right();
-    for (int row = area.y; row < area.bottom(); ++row) {
-        Uint32 const* source_row = from.row(row - y);
-        Uint32* target_row = to.row(row);
-        for (int column = left; column < right; ++column) {
-            Uint32 const s = source_row[column - x];
-            Uint32 const sa = ((s >> 24) * scale) >> 8;
-            if (sa == 0)
-                continue;
-            Uint32 const d = target_row[column];
-            Uint32 const da = d >> 24;
-            if (sa == 255 || da == 0) {
-                target_row[column] = (sa << 24) | (s & 0x00FFFFFFu);
-                continue;
-            }
-            // Straight alpha, "over": the target's share is what the source lets through.
-            Uint32 const below = da * (255 - sa);
-            Uint32 const total = sa * 255 + below;
-            Uint32 result = ((total + 127) / 255) << 24;
-            for (int shift = 0; shift <= 16; shift += 8) {
-                Uint32 const sc = (s >> shift) & 0xFF;
-                Uint32 const dc = (d >> shift) & 0xFF;
-                result |= ((sc * sa * 255 + dc * below + total / 2) / total) << shift;
-            }
-            target_row[column] = result;
-        }
-    }
-}
-
 RefPtr<Surface> glow(int radius, Color color) {
     auto surface = transparent(2 * radius, 2 * radius);
-    Pixels pixels(surface->sdl());
+    PixelLock const pixels(*surface);
     for (int y = 0; y < 2 * radius; ++y) {
         Uint32* row = pixels.row(y);
         for (int x = 0; x < 2 * radius; ++x) {
@@ -131,7 +51,7 @@ void draw_ring(Surface& target, double x, double y, int radius, int thickness, C
     double const inner = radius - thickness;
     int const top = std::max(0, static_cast<int>(std::floor(y - radius)));
     int const bottom = std::min(target.height(), static_cast<int>(std::ceil(y + radius)) + 1);
-    Pixels pixels(target.sdl());
+    PixelLock const pixels(target);
     for (int row = top; row < bottom; ++row) {
         double const dy = row + 0.5 - y;
         if (std::abs(dy) > radius + 1)
@@ -192,14 +112,6 @@ void draw_sparks(Surface& target, std::span<Spark const> sparks, double age, dou
     }
 }
 
-RefPtr<Surface> faded(Surface const& source, double opacity) {
-    double const factor = std::clamp(opacity, 0.0, 1.0);
-    return changed_copy(source, [factor](Uint32 pixel) {
-        auto const alpha = static_cast<Uint32>(std::lround((pixel >> 24) * factor));
-        return (alpha << 24) | (pixel & 0x00FFFFFFu);
-    });
-}
-
 Canvas::Canvas(int width, int height) : m_pictures{transparent(width, height), transparent(width, height)} {}
 
 RefPtr<Surface> const& Canvas::next() {
@@ -218,7 +130,7 @@ RefPtr<Surface> const& Fading::at(double opacity) {
     if (step != m_step) {
         m_step = step;
         m_shown = m_canvas.next();
-        draw_over(*m_shown, *m_picture, 0, 0, static_cast<double>(step) / m_steps);
+        m_shown->draw_over(*m_picture, 0, 0, static_cast<double>(step) / m_steps);
     }
     return m_shown;
 }
@@ -227,8 +139,8 @@ RefPtr<Surface> shadowed_text(Font const& font, std::string_view text, Color col
     auto const front = font.render(text, color);
     auto const shadow = font.render(text, {0, 0, 0, 255});
     auto surface = transparent(front->width() + 2, front->height() + 2);
-    draw_over(*surface, *shadow, 2, 2);
-    draw_over(*surface, *front, 0, 0);
+    surface->draw_over(*shadow, 2, 2);
+    surface->draw_over(*front, 0, 0);
     return surface;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// The pictures of the visible feedback: glows, rings, sparks, faded and brightened copies,
-// text with a shadow, and the canvases that animate them. The UI group tells pictures apart
+// The pictures of the visible feedback: glows, rings, sparks, pictures at an opacity, text
+// with a shadow, and the canvases that animate them. The UI group tells pictures apart
 // by identity, so a picture it has drawn is never drawn into again for the next frame: an
 // effect that changes shows another picture, made anew or taken in turn from a canvas.
 
@@ -23,11 +23,10 @@ RefPtr<Surface> transparent(int width, int height);
 // Makes every pixel transparent.
 void clear(Surface& target);
 
-// Draws `source`, its alpha multiplied by `opacity`, over `target` with its top-left corner
-// at (x, y), clipped to the target, so that the result drawn over anything looks like
-// `source` drawn over `target` there. Unlike a plain blit it keeps the colours of
-// half-transparent pixels over transparent ones.
-void draw_over(Surface& target, Surface const& source, int x, int y, double opacity = 1);
+// Surface::draw_over, as the feedback layer calls it.
+inline void draw_over(Surface& target, Surface const& source, int x, int y, double opacity = 1) {
+    target.draw_over(source, x, y, opacity);
+}
 
 // A disc of `radius` whose colour is `color` at the centre and fades to nothing at the edge
 // (alpha falling with the square of the distance); (2 × radius) pixels square.
@@ -52,10 +51,6 @@ struct Spark {
 // Draws the sparks `age` seconds into a burst of `duration`, around the target's centre.
 // They slow down to a stop as they go.
 void draw_sparks(Surface& target, std::span<Spark const> sparks, double age, double duration);
-
-// A copy with every pixel's alpha multiplied by `opacity` (0 to 1). Like every copy made
-// here it is a plain picture, drawn without encoded tiles: drawing it allocates nothing.
-RefPtr<Surface> faded(Surface const& source, double opacity);
 
 // Two transparent pictures of one size handed out in turn, each cleared as it is handed out:
 // an effect drawn anew every frame gets a picture of another identity without making one.

@@ -4,7 +4,7 @@
 // encoded picture, with the same result pixel for pixel: transparent pixels stay as they
 // are, opaque ones are copied and half-transparent ones blended. Unlike SDL's encoding,
 // any part of the picture is reached without walking the rows above it or the whole
-// width of a row, and the blending takes four or eight pixels at a time.
+// width of a row, and the blending takes four or eight pixels at a time (engine/core/blend.h).
 
 #include "engine/core/rect.h"
 
@@ -50,18 +50,5 @@ private:
     // The pixels of every span, one after another; transparent runs take no room.
     std::vector<std::uint32_t> m_pixels;
 };
-
-// One pixel of `source` over `target` as SDL's run-length encoded blit puts it there:
-// kept where the source is transparent, the source where it is opaque, otherwise each
-// colour moved by (source - target) * alpha / 256 and the alpha made opaque.
-std::uint32_t blend_pixel(std::uint32_t source, std::uint32_t target);
-
-// blend_pixel over `count` pixels, several at a time where the processor can.
-void blend_pixels(std::uint32_t* target, std::uint32_t const* source, int count);
-
-// The ways of blending this processor has, the fastest last: blend_pixels takes it.
-enum class BlendKernel { scalar, sse2, avx2 };
-std::vector<BlendKernel> const& blend_kernels();
-void blend_pixels(BlendKernel kernel, std::uint32_t* target, std::uint32_t const* source, int count);
 
 } // namespace vorlix

@@ -1,5 +1,6 @@
 #include "engine/core/surface.h"
 
+#include "engine/core/blend.h"
 #include "engine/core/contract.h"
 #include "engine/core/pixel_spans.h"
 
@@ -17,18 +18,6 @@ SDL_Surface* checked(SDL_Surface* surface, char const* what) {
         throw FatalError(std::string(what) + ": " + SDL_GetError());
     return surface;
 }
-
-// Keeps a surface's pixels readable for a while (SDL wants a lock for some surfaces).
-class PixelLock {
-public:
-    explicit PixelLock(SDL_Surface* surface) : m_surface(surface) { SDL_LockSurface(m_surface); }
-    ~PixelLock() { SDL_UnlockSurface(m_surface); }
-    PixelLock(PixelLock const&) = delete;
-    PixelLock& operator=(PixelLock const&) = delete;
-
-private:
-    SDL_Surface* m_surface;
-};
 
 Uint32* row_of(SDL_Surface* surface, int y) {
     return reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) + y * surface->pitch);
@@ -246,6 +235,23 @@ void Surface::blit_area(Surface const& source, Rect const& area, int x, int y) {
     }
 }
 
+void Surface::draw_over(Surface const& source, int x, int y, double opacity) {
+    verify(pixel_format() == SDL_PIXELFORMAT_ARGB8888, "Drawing over needs an ARGB8888 target.");
+    Rect const area = source.rect().move(x, y).clip(rect());
+    auto const weight = static_cast<Uint32>(std::lround(std::clamp(opacity, 0.0, 1.0) * 256));
+    if (area.empty() || weight == 0)
+        return;
+    forget_encodings();
+    // Read in place when already in the format the loop reads.
+    RefPtr<Surface> const copy = source.pixel_format() == SDL_PIXELFORMAT_ARGB8888
+                                     ? RefPtr<Surface>()
+                                     : source.converted(SDL_PIXELFORMAT_ARGB8888);
+    PixelLock const from(copy ? *copy : source);
+    PixelLock const to(*this);
+    for (int row = area.y; row < area.bottom(); ++row)
+        over_pixels(to.row(row) + area.x, from.row(row - y) + (area.x - x), area.w, weight);
+}
+
 void Surface::copy_area(Surface const& source, Rect const& area, int x, int y) {
     // Clipped to both surfaces, keeping source and target in step.
     Rect const from = area.clip(source.rect());
@@ -286,6 +292,18 @@ Color Surface::pixel(int x, int y) const {
     Color color;
     SDL_GetRGBA(value, m_surface->format, &color.r, &color.g, &color.b, &color.a);
     return color;
+}
+
+PixelLock::PixelLock(SDL_Surface* surface) : m_surface(surface) {
+    SDL_LockSurface(m_surface);
+}
+
+PixelLock::~PixelLock() {
+    SDL_UnlockSurface(m_surface);
+}
+
+std::uint32_t* PixelLock::row(int y) const {
+    return row_of(m_surface, y);
 }
 
 } // namespace vorlix

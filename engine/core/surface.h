@@ -51,6 +51,12 @@ public:
     void blit(Surface const& source, int x, int y);
     // Draws the part `area` of `source` (in source coordinates) at (x, y), alpha blended.
     void blit_area(Surface const& source, Rect const& area, int x, int y);
+    // Draws `source`, its alpha multiplied by `opacity`, "over" this surface (see
+    // engine/core/blend.h) with its top-left corner at (x, y), clipped: the result drawn
+    // over anything looks like `source` drawn over this there. Unlike a blit it keeps the
+    // colours of half-transparent pixels over transparent ones, for pictures built up
+    // before they are drawn. This surface must be ARGB8888, as create() makes it.
+    void draw_over(Surface const& source, int x, int y, double opacity = 1);
     // Copies the part `area` of `source` (in source coordinates) to (x, y) as it is,
     // alpha included, without blending.
     void copy_area(Surface const& source, Rect const& area, int x, int y);
@@ -86,6 +92,23 @@ private:
     // An SDL surface never changes size; kept here for the drawing loops.
     int m_width;
     int m_height;
+};
+
+// Keeps a surface's pixels readable and writable while it lives (SDL wants a lock for
+// some surfaces), and gives its rows as 32-bit words: for surfaces of four bytes a pixel,
+// such as create() makes (ARGB8888, 0xAARRGGBB).
+class PixelLock {
+public:
+    explicit PixelLock(SDL_Surface* surface);
+    explicit PixelLock(Surface const& surface) : PixelLock(surface.sdl()) {}
+    ~PixelLock();
+    PixelLock(PixelLock const&) = delete;
+    PixelLock& operator=(PixelLock const&) = delete;
+
+    std::uint32_t* row(int y) const;
+
+private:
+    SDL_Surface* m_surface;
 };
 
 } // namespace vorlix

@@ -352,16 +352,15 @@ TEST(BestScoresTest, a_place_that_cannot_be_written_gives_one_line_and_the_run_k
 
 TEST(BestScoresTest, a_folder_under_a_file_gives_one_line) {
     TemporaryFolder const root;
-    write_text(root / "plain", "");
+    auto const plain = root.file_in_the_way();
     ErrorStream err;
-    BestScores best(root / "plain/vorlix", err.file());
+    BestScores best(plain / "vorlix", err.file());
     EXPECT_TRUE(best.add({70, 2, "2026-12-15"}).new_best);
     best.add({80, 2, "2026-12-15"});
     EXPECT_EQ(scores(best.table()), (std::vector<int>{80, 70}));
-    EXPECT_EQ(err.lines(),
-              Lines{"vorlix: cannot save best scores to " + (root / "plain/vorlix/best_scores.txt").string() +
-                    ": cannot create " + (root / "plain").string() +
-                    ": Not a directory; keeping them for this run only"});
+    EXPECT_EQ(err.lines(), Lines{"vorlix: cannot save best scores to " +
+                                 (plain / "vorlix/best_scores.txt").string() + ": cannot create " +
+                                 plain.string() + ": Not a directory; keeping them for this run only"});
 }
 
 } // namespace

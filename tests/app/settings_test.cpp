@@ -261,14 +261,13 @@ TEST(SettingsTest, a_place_that_cannot_be_written_gives_one_line_and_the_run_kee
 
 TEST(SettingsTest, a_folder_under_a_file_gives_one_line) {
     TemporaryFolder const root;
-    write_text(root / "plain", "");
+    auto const plain = root.file_in_the_way();
     ErrorStream err;
-    SettingsFile file(root / "plain/vorlix", err.file());
+    SettingsFile file(plain / "vorlix", err.file());
     file.save(changed());
-    EXPECT_EQ(err.lines(),
-              Lines{"vorlix: cannot save settings to " + (root / "plain/vorlix/settings.ini").string() +
-                    ": cannot create " + (root / "plain").string() +
-                    ": Not a directory; keeping them for this run only"});
+    EXPECT_EQ(err.lines(), Lines{"vorlix: cannot save settings to " +
+                                 (plain / "vorlix/settings.ini").string() + ": cannot create " +
+                                 plain.string() + ": Not a directory; keeping them for this run only"});
 }
 
 } // namespace

@@ -13,6 +13,20 @@
 
 namespace vorlix::testing {
 
+inline void write_text(std::filesystem::path const& path, std::string const& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out.flush())
+        throw std::runtime_error("cannot write " + path.string());
+}
+
+inline std::string read_text(std::filesystem::path const& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 class TemporaryFolder {
 public:
     TemporaryFolder() {
@@ -31,6 +45,13 @@ public:
     std::filesystem::path const& path() const { return m_path; }
     std::filesystem::path operator/(std::filesystem::path const& name) const { return m_path / name; }
 
+    // A file "plain" in the folder, holding `text`, where a folder is expected: nothing can
+    // be made under it, so writes to a place inside it fail.
+    std::filesystem::path file_in_the_way(std::string const& text = "") const {
+        write_text(m_path / "plain", text);
+        return m_path / "plain";
+    }
+
     // The names in the folder, sorted.
     std::vector<std::string> names() const { return names_in(m_path); }
     static std::vector<std::string> names_in(std::filesystem::path const& folder) {
@@ -44,19 +65,5 @@ public:
 private:
     std::filesystem::path m_path;
 };
-
-inline void write_text(std::filesystem::path const& path, std::string const& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    if (!out.flush())
-        throw std::runtime_error("cannot write " + path.string());
-}
-
-inline std::string read_text(std::filesystem::path const& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 } // namespace vorlix::testing

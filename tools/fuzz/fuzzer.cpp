@@ -16,6 +16,7 @@
 #include "game/fire.h"
 #include "game/powerup_menu.h"
 #include "game/vorlix.h"
+#include "tools/fuzz/entities.h"
 #include "tools/fuzz/invariants.h"
 #include "tools/fuzz/player.h"
 
@@ -50,15 +51,6 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 namespace vorlix::fuzz {
 
 namespace {
-
-template <typename T> std::size_t count(WorldSystem const& world) {
-    return world.count_entities(typeid(T));
-}
-
-template <typename T> RefPtr<T> first(WorldSystem const& world) {
-    auto found = world.get_entities<T>();
-    return found.empty() ? nullptr : found.front();
-}
 
 // Each invariant is told once, at its first break.
 void add_first_break(std::vector<Failure>& failures, Failure failure) {

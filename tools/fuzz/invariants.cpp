@@ -10,21 +10,13 @@
 #include "game/powerup_menu.h"
 #include "game/shopkeeper.h"
 #include "game/vorlix.h"
+#include "tools/fuzz/entities.h"
 
 #include <algorithm>
 
 namespace vorlix::fuzz {
 
 namespace {
-
-template <typename T> std::size_t count(WorldSystem const& world) {
-    return world.count_entities(typeid(T));
-}
-
-template <typename T> RefPtr<T> first(WorldSystem const& world) {
-    auto found = world.get_entities<T>();
-    return found.empty() ? nullptr : found.front();
-}
 
 using Detail = std::optional<std::string>;
 

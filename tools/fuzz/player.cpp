@@ -6,19 +6,11 @@
 #include "game/powerup_menu.h"
 #include "game/shopkeeper.h"
 #include "game/vorlix.h"
+#include "tools/fuzz/entities.h"
 
 #include <algorithm>
 
 namespace vorlix::fuzz {
-
-namespace {
-
-template <typename T> RefPtr<T> first(WorldSystem const& world) {
-    auto found = world.get_entities<T>();
-    return found.empty() ? nullptr : found.front();
-}
-
-} // namespace
 
 // Where two draws make one move or press, each goes into a local of its own first, in the
 // order the first builds (GCC, which evaluates arguments right to left) took them, so that

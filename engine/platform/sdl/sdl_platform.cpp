@@ -1,6 +1,7 @@
 #include "engine/platform/sdl/sdl_platform.h"
 
 #include "engine/core/contract.h"
+#include "engine/platform/host.h"
 #include "engine/platform/sdl/gamepads.h"
 #include "engine/platform/sdl/letterbox.h"
 #include "engine/platform/sdl/window_icon.h"
@@ -65,12 +66,9 @@ void choose_present_path() {
     // Someone who set SDL_FRAMEBUFFER_ACCELERATION knows better.
     if (SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION))
         return;
-#ifdef __EMSCRIPTEN__
-    // In a page the plain surface is drawn on the canvas, and its wait for the next
-    // refresh is the browser's turn to run: without it the page would never draw.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    return;
-#endif
+    // A page settles it at once (engine/platform/web/browser_window.cpp).
+    if (host::settle_presentation())
+        return;
     // Only X11 has a window surface of its own to fall back on.
     char const* driver = SDL_GetCurrentVideoDriver();
     if (!driver || std::string_view(driver) != "x11")
@@ -165,26 +163,10 @@ void SdlPlatform::open_window(std::string_view caption, int picture_width, int p
     // it and a title bar gets a window scaled down to fit.
     int window_width = m_window_mode.size ? m_window_mode.size->first : picture_width;
     int window_height = m_window_mode.size ? m_window_mode.size->second : picture_height;
-#ifndef __EMSCRIPTEN__
-    // A page has no title bar: the canvas keeps the picture's size and the page scales it.
-    SDL_Rect usable{};
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > title_bar_allowance) {
-        double const fit = std::min(static_cast<double>(usable.w) / window_width,
-                                    static_cast<double>(usable.h - title_bar_allowance) / window_height);
-        if (fit < 1) {
-            window_width = std::max(1, static_cast<int>(window_width * fit));
-            window_height = std::max(1, static_cast<int>(window_height * fit));
-        }
-    }
-#endif
+    host::fit_to_display(window_width, window_height);
     std::string const title(caption);
-#ifdef __EMSCRIPTEN__
-    // The canvas keeps the picture's size; the page scales it into the browser's window.
-    Uint32 const resizable = 0;
-#else
-    Uint32 const resizable = SDL_WINDOW_RESIZABLE;
-#endif
-    Uint32 const flags = resizable | (m_window_mode.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    Uint32 const flags =
+        host::window_flags() | (m_window_mode.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     m_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, window_width,
                                 window_height, flags);
     if (!m_window)
@@ -309,10 +291,8 @@ std::vector<Event> SdlPlatform::fetch_events() {
             // In a browser the page takes them: only it can fill the screen there, and a
             // second request from here would fight its own.
             if (key == SDLK_F11 || alt_enter) {
-#ifndef __EMSCRIPTEN__
-                if (!event.key.repeat && m_window)
+                if (!event.key.repeat && m_window && host::switches_fullscreen())
                     toggle_fullscreen();
-#endif
                 break;
             }
             // Held keys repeat; the game wants one press per press.

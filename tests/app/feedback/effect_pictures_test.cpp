@@ -53,30 +53,6 @@ TEST(EffectPicturesTest, a_ring_shows_its_portion_clockwise_from_the_top) {
     EXPECT_TRUE(same_colour(ring(30, 6, VIOLET)->pixel(30, 2), VIOLET));
 }
 
-TEST(EffectPicturesTest, faded_copies_leave_the_source_alone) {
-    auto source = Surface::create(4, 2);
-    source->fill({100, 50, 0, 200});
-    auto const half = faded(*source, 0.5);
-    EXPECT_EQ(half->pixel(1, 1), (Color{100, 50, 0, 100}));
-    EXPECT_EQ(source->pixel(1, 1), (Color{100, 50, 0, 200}));
-    EXPECT_NE(half, source);
-}
-
-TEST(EffectPicturesTest, drawing_over_keeps_the_colour_of_soft_pixels) {
-    // A plain blit would darken a half-transparent pixel laid on a transparent one.
-    auto target = transparent(3, 1);
-    target->fill_rect({2, 0, 1, 1}, {0, 0, 255, 255});
-    auto source = Surface::create(3, 1);
-    source->fill({255, 255, 255, 128});
-    draw_over(*target, *source, 0, 0);
-    EXPECT_EQ(target->pixel(0, 0), (Color{255, 255, 255, 128}));
-    EXPECT_TRUE(same_colour(target->pixel(2, 0), {128, 128, 255}));
-    EXPECT_EQ(target->pixel(2, 0).a, 255);
-    // Clipped to the target on every side.
-    draw_over(*target, *source, -2, 0);
-    draw_over(*target, *source, 2, 0);
-}
-
 TEST(EffectPicturesTest, sparks_fly_out_and_shrink_to_nothing) {
     std::vector<Spark> const sparks{{0, 100, 6, {255, 0, 0, 255}},
                                     {std::numbers::pi / 2, 100, 6, {0, 255, 0, 255}}};

@@ -114,6 +114,35 @@ TEST(SurfaceTest, blits_are_alpha_blended_and_clipped) {
     EXPECT_EQ(row(*part, 1), (std::vector<Color>(3, Color{0, 0, 0, 255})));
 }
 
+TEST(SurfaceTest, drawing_over_keeps_the_colour_of_soft_pixels_and_clips_to_the_target) {
+    // A plain blit would darken a half-transparent pixel laid on a transparent one.
+    auto const target = Surface::create(3, 1);
+    target->fill({0, 0, 0, 0});
+    target->fill_rect({2, 0, 1, 1}, {0, 0, 255, 255});
+    auto const source = Surface::create(3, 1);
+    source->fill({255, 255, 255, 128});
+    target->draw_over(*source, 0, 0);
+    EXPECT_EQ(target->pixel(0, 0), (Color{255, 255, 255, 128}));
+    EXPECT_EQ(target->pixel(2, 0), (Color{128, 128, 255, 255}));
+    target->fill({0, 0, 0, 0});
+    target->draw_over(*source, 0, 0, 0.5);
+    EXPECT_EQ(target->pixel(1, 0), (Color{255, 255, 255, 64})) << "alpha times the opacity";
+
+    // Clipped to the target on every side: only the part over it lands, in its place, also
+    // from a source in another pixel format.
+    auto const stripes = Surface::create(3, 1);
+    stripes->fill_rect({0, 0, 1, 1}, RED);
+    stripes->fill_rect({1, 0, 1, 1}, GREEN);
+    stripes->fill_rect({2, 0, 1, 1}, BLUE);
+    Color const clear{0, 0, 0, 0};
+    target->fill(clear);
+    target->draw_over(*stripes, -2, 0);
+    target->draw_over(*stripes->converted(SDL_PIXELFORMAT_ABGR8888), 2, 0);
+    for (auto [x, y] : {std::pair{0, -1}, {0, 1}, {-3, 0}, {3, 0}})
+        target->draw_over(*stripes, x, y);
+    EXPECT_EQ(row(*target, 0), (std::vector<Color>{BLUE, clear, RED}));
+}
+
 TEST(SurfaceTest, copying_replaces_pixels_alpha_included_and_clips_on_both_sides) {
     auto const source = Surface::create(3, 3);
     source->fill({255, 0, 0, 100});

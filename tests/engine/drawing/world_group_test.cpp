@@ -1,6 +1,7 @@
 #include "engine/drawing/world_group.h"
 #include "support/palette.h"
 
+#include "support/full_repaint.h"
 #include "support/pictures.h"
 #include "support/rendering_fixture.h"
 #include <SDL.h>
@@ -13,6 +14,7 @@ namespace {
 
 using testing::filled;
 using testing::first_difference;
+using testing::FullRepaint;
 using testing::RenderingFixture;
 using testing::soft_disc;
 using namespace testing::palette;
@@ -146,6 +148,7 @@ TEST_F(WorldGroupTest, partial_repaints_give_the_same_picture_as_full_repaints) 
     constexpr int frames = 300;
     auto const previous = Surface::create(1280, 720);
     auto const expected = Surface::create(1280, 720);
+    FullRepaint full_repaint;
     int partial_frames = 0;
     std::string failure;
     each_frame(TickOrder::ENTITY, [&](int frame) {
@@ -156,10 +159,7 @@ TEST_F(WorldGroupTest, partial_repaints_give_the_same_picture_as_full_repaints) 
     each_frame(TickOrder::POST_RENDER, [&](int frame) {
         if (!failure.empty())
             return;
-        expected->blit(*renderer().background(), 0, 0);
-        for (auto const* group : {&world(), &ui()})
-            for (auto const& sprite : group->sprites())
-                expected->blit(*sprite->image, sprite->rect.x, sprite->rect.y);
+        full_repaint.paint(*expected, renderer());
         if (action_frame == frame)
             expected->fill_rect({600, 300, 40, 3}, WHITE);
         if (auto const difference = first_difference(screen(), *expected); !difference.empty()) {

@@ -67,10 +67,10 @@ TEST(FileLockTest, a_lock_file_left_in_a_folder_now_read_only_still_locks) {
 
 TEST(FileLockTest, a_folder_that_cannot_be_made_is_told_not_thrown) {
     TemporaryFolder const root;
-    testing::write_text(root / "plain", "");
-    FileLock const lock(root / "plain/vorlix/scores.txt");
+    auto const plain = root.file_in_the_way();
+    FileLock const lock(plain / "vorlix/scores.txt");
     EXPECT_FALSE(lock.locked());
-    EXPECT_EQ(lock.failure(), "cannot create " + (root / "plain").string() + ": Not a directory");
+    EXPECT_EQ(lock.failure(), "cannot create " + plain.string() + ": Not a directory");
 }
 
 } // namespace

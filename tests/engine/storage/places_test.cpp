@@ -81,12 +81,10 @@ TEST(PlacesTest, missing_folders_are_made_private_and_existing_ones_kept) {
 
 TEST(PlacesTest, a_folder_under_a_file_is_refused_with_the_place_and_the_reason) {
     TemporaryFolder const root;
-    testing::write_text(root / "plain", "not a folder");
-    EXPECT_EQ(make_folders(root / "plain/vorlix"),
-              "cannot create " + (root / "plain").string() + ": Not a directory");
-    EXPECT_EQ(make_folders(root / "plain"),
-              "cannot create " + (root / "plain").string() + ": Not a directory");
-    EXPECT_EQ(testing::read_text(root / "plain"), "not a folder");
+    auto const plain = root.file_in_the_way("not a folder");
+    EXPECT_EQ(make_folders(plain / "vorlix"), "cannot create " + plain.string() + ": Not a directory");
+    EXPECT_EQ(make_folders(plain), "cannot create " + plain.string() + ": Not a directory");
+    EXPECT_EQ(testing::read_text(plain), "not a folder");
 }
 
 } // namespace

@@ -140,10 +140,10 @@ TEST(WholeFileTest, a_failed_write_gives_its_reason_and_leaves_the_old_file_alon
 
 TEST(WholeFileTest, a_folder_that_cannot_be_made_is_named_in_the_reason) {
     TemporaryFolder const root;
-    write_text(root / "plain", "a file");
-    EXPECT_EQ(replace_whole_file(root / "plain/vorlix/a.txt", "text"),
-              "cannot create " + (root / "plain").string() + ": Not a directory");
-    EXPECT_EQ(read_text(root / "plain"), "a file");
+    auto const plain = root.file_in_the_way("a file");
+    EXPECT_EQ(replace_whole_file(plain / "vorlix/a.txt", "text"),
+              "cannot create " + plain.string() + ": Not a directory");
+    EXPECT_EQ(read_text(plain), "a file");
 }
 
 } // namespace

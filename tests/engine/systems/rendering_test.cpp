@@ -2,6 +2,7 @@
 #include "support/palette.h"
 
 #include "engine/assets.h"
+#include "support/full_repaint.h"
 #include "support/pictures.h"
 #include "support/rendering_fixture.h"
 #include <SDL.h>
@@ -15,6 +16,7 @@ namespace {
 using testing::describe;
 using testing::filled;
 using testing::first_difference;
+using testing::FullRepaint;
 using testing::near;
 using testing::RenderingFixture;
 using namespace testing::palette;
@@ -153,37 +155,22 @@ TEST_F(PictureTest, frames_equal_sdl_run_length_blits_of_every_picture_in_draw_o
         }
     });
 
-    std::map<Surface const*, SDL_Surface*> encoded;
-    auto encoding = [&](Surface const& picture) {
-        auto& copy = encoded[&picture];
-        if (!copy) {
-            copy = SDL_ConvertSurfaceFormat(picture.sdl(), picture.pixel_format(), 0);
-            SDL_SetSurfaceBlendMode(copy, SDL_BLENDMODE_BLEND);
-            SDL_SetSurfaceRLE(copy, 1);
-        }
-        return copy;
-    };
     auto const expected = Surface::create(1280, 720);
+    FullRepaint sdl_blits(FullRepaint::Blits::sdl_encoded);
     int partial_frames = 0;
     std::string failure;
     each_frame(TickOrder::POST_RENDER, [&](int frame) {
         if (!failure.empty())
             return;
-        expected->copy_area(*background, background->rect(), 0, 0);
-        for (auto const* group : {&world(), &ui()}) {
-            for (auto const& sprite : group->sprites()) {
+        for (auto const* group : {&world(), &ui()})
+            for (auto const& sprite : group->sprites())
                 ASSERT_TRUE(sprite->image->rect().empty() || sprite->image->is_prepared());
-                SDL_Rect to{sprite->rect.x, sprite->rect.y, 0, 0};
-                SDL_BlitSurface(encoding(*sprite->image), nullptr, expected->sdl(), &to);
-            }
-        }
+        sdl_blits.paint(*expected, renderer());
         if (auto const difference = first_difference(screen(), *expected); !difference.empty())
             failure = "frame " + std::to_string(frame) + " differs from SDL's blits " + difference;
         partial_frames += shown_whole() ? 0 : 1;
     });
     run_frames(120);
-    for (auto const& [picture, copy] : encoded)
-        SDL_FreeSurface(copy);
     EXPECT_EQ(failure, "");
     EXPECT_GT(partial_frames, 60) << "most frames are partial, drawing pieces of pictures";
 }

@@ -10,6 +10,7 @@
 #include "game/counters.h"
 #include "game/fire.h"
 #include "support/gameplay.h"
+#include "tools/fuzz/entities.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -136,7 +137,7 @@ TEST_F(FuzzerTest, a_broken_rule_ends_the_run_in_the_frame_after_the_fault) {
     auto settings = options(21, 2);
     settings.extra_check = [&]() -> std::optional<std::string> {
         ++frame;
-        if (made_at == -1 && frame >= 600 && game().world->count_entities(typeid(FireEntity)) == 1) {
+        if (made_at == -1 && frame >= 600 && fuzz::count<FireEntity>(*game().world) == 1) {
             game().world->spawn_entity(make<FireEntity>(1024.0, 200.0));
             made_at = frame;
         }

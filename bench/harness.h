@@ -1,12 +1,12 @@
 #pragma once
 
-// A small timing harness: each case runs until it has used enough time, reports the
-// median time per iteration, and sections print their figures as ratios to a reference.
+// The benchmarks' timing harness, apart from the cases: batches sized to about 20 ms,
+// cases timed alone (the median batch) or in turns with the cases they are compared with
+// (each case's best turn), figures printed as ratios to a reference, and the goals'
+// summary. The cases include this; it knows none of them.
 
 #include "engine/core/surface.h"
 
-#include <chrono>
-#include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
@@ -14,7 +14,8 @@
 
 namespace vorlix::bench {
 
-// Median nanoseconds per call of `body`, over several timed batches.
+// Median nanoseconds per call of `body`, over nine timed batches: for a case compared
+// with no other.
 double time_ns(std::function<void()> const& body);
 // Nanoseconds per call of each case in its best turn: the cases are timed in turns of about
 // 20 ms, case after case, 61 turns each, so that every case meets the shared machine's
@@ -41,9 +42,5 @@ public:
 private:
     std::map<Surface const*, SDL_Surface*> m_copies;
 };
-
-void run_rendering();
-void run_collision();
-void run_game_frame();
 
 } // namespace vorlix::bench

@@ -1,0 +1,36 @@
+#include "engine/platform/host.h"
+
+#include "engine/platform/sdl/sdl_platform.h"
+
+#include <SDL.h>
+#include <algorithm>
+
+namespace vorlix::host {
+
+bool settle_presentation() {
+    return false;
+}
+
+void fit_to_display(int& width, int& height) {
+    // A screen too small for the window and its title bar gets a window scaled down to fit.
+    int const allowance = SdlPlatform::title_bar_allowance;
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= allowance)
+        return;
+    double const fit =
+        std::min(static_cast<double>(usable.w) / width, static_cast<double>(usable.h - allowance) / height);
+    if (fit < 1) {
+        width = std::max(1, static_cast<int>(width * fit));
+        height = std::max(1, static_cast<int>(height * fit));
+    }
+}
+
+std::uint32_t window_flags() {
+    return SDL_WINDOW_RESIZABLE;
+}
+
+bool switches_fullscreen() {
+    return true;
+}
+
+} // namespace vorlix::host

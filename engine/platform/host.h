@@ -1,0 +1,36 @@
+#pragma once
+
+// What differs between a desktop and a page, one function each. Each is written twice,
+// in engine/platform/desktop/ and in engine/platform/web/, and the build compiles one of
+// the two folders (CMakeLists.txt), so the differences sit side by side there rather than
+// behind #ifdef across the engine.
+
+#include <cstdint>
+#include <string>
+
+namespace vorlix {
+
+namespace fonts {
+struct FaceName;
+}
+
+namespace host {
+
+// SdlPlatform's window.
+
+// Settles how frames reach the screen, before the window opens (true), or leaves it to
+// SdlPlatform, which asks the display whether a GPU is behind it (false).
+bool settle_presentation();
+// Fits the window's size, asked for in `width` and `height`, to the display's usable area
+// with room for a title bar.
+void fit_to_display(int& width, int& height);
+// SDL's window flags other than fullscreen.
+std::uint32_t window_flags();
+// Whether F11 and Alt+Enter switch the window to fullscreen and back.
+bool switches_fullscreen();
+
+// The file of `face`, or a FatalError that begins with `not_found`.
+std::string face_file(fonts::FaceName const& face, std::string const& not_found);
+
+} // namespace host
+} // namespace vorlix

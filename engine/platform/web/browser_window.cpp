@@ -1,0 +1,29 @@
+#include "engine/platform/host.h"
+
+#include <SDL.h>
+
+namespace vorlix::host {
+
+bool settle_presentation() {
+    // In a page the plain surface is drawn on the canvas, and its wait for the next
+    // refresh is the browser's turn to run: without it the page would never draw.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    return true;
+}
+
+void fit_to_display(int&, int&) {
+    // A page has no title bar: the canvas keeps the picture's size and the page scales it.
+}
+
+std::uint32_t window_flags() {
+    // The canvas keeps the picture's size; the page scales it into the browser's window.
+    return 0;
+}
+
+bool switches_fullscreen() {
+    // The page takes F11 and Alt+Enter: only it can fill the screen there, and a second
+    // request from the game would fight its own.
+    return false;
+}
+
+} // namespace vorlix::host
