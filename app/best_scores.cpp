@@ -2,13 +2,13 @@
 
 #include "engine/core/contract.h"
 #include "engine/core/log.h"
+#include "engine/core/whole_number.h"
 #include "engine/storage/file_lock.h"
 #include "engine/storage/set_aside.h"
 #include "engine/storage/whole_file.h"
 
 #include <algorithm>
-#include <charconv>
-#include <climits>
+#include <limits>
 
 namespace vorlix {
 
@@ -22,11 +22,7 @@ constexpr std::string_view header = "vorlix best scores ";
 constexpr char const for_this_run[] = " and keeping best scores for this run only";
 
 std::optional<int> positive_number(std::string_view text) {
-    int value = 0;
-    auto const [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size() || value <= 0)
-        return std::nullopt;
-    return value;
+    return parse_whole_number(text, 1, std::numeric_limits<int>::max());
 }
 
 bool is_date(std::string_view text) {

@@ -1,12 +1,12 @@
 #include "app/settings.h"
 
 #include "engine/core/log.h"
+#include "engine/core/whole_number.h"
 #include "engine/storage/set_aside.h"
 #include "engine/storage/whole_file.h"
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <ctime>
 #include <ini.h>
 
@@ -17,14 +17,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t max_file_bytes = 64 * 1024;
-
-std::optional<int> whole_number(std::string_view text, int low, int high) {
-    int value = 0;
-    auto const [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size() || value < low || value > high)
-        return std::nullopt;
-    return value;
-}
 
 std::string lowered(std::string_view text) {
     std::string lower(text);
@@ -53,8 +45,8 @@ std::optional<WindowSize> window_size(std::string_view text) {
     std::size_t const x = text.find('x');
     if (x == text.npos)
         return std::nullopt;
-    auto const width = whole_number(text.substr(0, x), 1, WindowSize::max_side);
-    auto const height = whole_number(text.substr(x + 1), 1, WindowSize::max_side);
+    auto const width = parse_whole_number(text.substr(0, x), 1, WindowSize::max_side);
+    auto const height = parse_whole_number(text.substr(x + 1), 1, WindowSize::max_side);
     if (!width || !height || !fits({*width, *height}))
         return std::nullopt;
     return WindowSize{*width, *height};
@@ -75,7 +67,7 @@ int on_value(void* user, char const* section, char const* name, char const* valu
     };
     Settings& settings = parsed.settings;
     if (place == "sound" && key == "volume") {
-        auto const volume = whole_number(value, 0, Settings::max_volume);
+        auto const volume = parse_whole_number(value, 0, Settings::max_volume);
         settings.volume = volume.value_or(Settings::default_volume);
         if (!volume)
             refuse("a whole number from 0 to 100", std::to_string(Settings::default_volume));
