@@ -120,8 +120,8 @@ void play(ProgramOptions const& options, std::FILE* err) {
     session_options.volume = options.volume;
     // A replay plays the same whatever lies on disk, and adds no record.
     if (!replay) {
-        session_options.config_folder = storage::config_folder();
-        session_options.data_folder = storage::data_folder();
+        session_options.config_folder = storage::config_folder("vorlix");
+        session_options.data_folder = storage::data_folder("vorlix");
     }
     Session session(std::move(platform), std::make_unique<SystemRandom>(seed), session_options);
     if (writer) {

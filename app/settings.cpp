@@ -1,13 +1,9 @@
 #include "app/settings.h"
 
-#include "engine/core/log.h"
 #include "engine/core/whole_number.h"
-#include "engine/storage/set_aside.h"
-#include "engine/storage/whole_file.h"
 
 #include <algorithm>
 #include <cctype>
-#include <ctime>
 #include <ini.h>
 
 namespace vorlix {
@@ -117,47 +113,38 @@ SettingsFile::Parsed SettingsFile::parse(std::string const& text) {
 }
 
 SettingsFile::SettingsFile(fs::path folder, std::FILE* err)
-    : m_path(std::move(folder) / file_name), m_err(err) {
-    storage::FileText const file = storage::read_whole_file(m_path, max_file_bytes);
-    std::string problem;
-    switch (file.state) {
-    case storage::FileText::State::missing:
-        m_on_disk = m_settings;
-        return;
-    case storage::FileText::State::failed:
-        m_writable = false;
-        report("cannot read settings from " + m_path.string() + ": " + file.failure +
-               "; using the default settings and leaving the file as it is");
-        return;
-    case storage::FileText::State::too_large:
-        problem = "it is larger than " + std::to_string(max_file_bytes) + " bytes";
+    : m_file(std::move(folder) / file_name, max_file_bytes, storage::KeptFile::Sharing::last_save_wins,
+             {.contents = "settings",
+              .kind = "a settings file",
+              .afresh = "using the default settings",
+              .unreadable = "using the default settings and leaving the file as it is",
+              .stuck = "using the default settings and leaving it as it is"},
+             err) {
+    Parsed parsed;
+    auto const found = m_file.load([&](std::string const& text) -> storage::KeptFile::Verdict {
+        parsed = parse(text);
+        if (parsed.broken_line != 0)
+            return {storage::KeptFile::Verdict::Kind::broken,
+                    "line " + std::to_string(parsed.broken_line) + " is not INI"};
+        return {};
+    });
+    switch (found) {
+    case storage::KeptFile::Found::understood:
+        m_settings = parsed.settings;
+        for (auto const& line : parsed.problems)
+            m_file.report(path().string() + ": " + line);
+        // A file that told problems is written anew at the next save.
+        if (parsed.problems.empty())
+            m_on_disk = m_settings;
         break;
-    case storage::FileText::State::read: {
-        Parsed parsed = parse(file.text);
-        if (parsed.broken_line == 0) {
-            m_settings = parsed.settings;
-            for (auto const& line : parsed.problems)
-                report(m_path.string() + ": " + line);
-            // A file that told problems is written anew at the next save.
-            if (parsed.problems.empty())
-                m_on_disk = m_settings;
-            return;
-        }
-        problem = "line " + std::to_string(parsed.broken_line) + " is not INI";
-        break;
-    }
-    }
-
-    std::string const what = m_path.string() + " is not a settings file (" + problem + ")";
-    storage::SetAside const aside = storage::set_aside(m_path, std::time(nullptr));
-    if (aside.kept_as) {
-        // Nothing is on disk now, as when there was no file.
+    case storage::KeptFile::Found::missing:
+    case storage::KeptFile::Found::set_aside:
+        // Nothing is on disk: the defaults are what a run without a file reads.
         m_on_disk = m_settings;
-        report(what + "; kept aside as " + aside.kept_as->string() + "; using the default settings");
-    } else {
-        m_writable = false;
-        report(what + "; cannot set it aside (" + aside.failure +
-               "); using the default settings and leaving it as it is");
+        break;
+    case storage::KeptFile::Found::left_alone:
+        // Never written over (save() asks the kept file, which refuses).
+        break;
     }
 }
 
@@ -168,19 +155,8 @@ void SettingsFile::save(Settings settings) {
     if (settings.window && !fits(*settings.window))
         settings.window.reset();
     m_settings = settings;
-    if (!m_writable || m_on_disk == settings)
-        return;
-    if (auto const failure = storage::replace_whole_file(m_path, to_text(settings))) {
-        report("cannot save settings to " + m_path.string() + ": " + *failure +
-               "; keeping them for this run only");
-        return;
-    }
-    m_on_disk = settings;
-}
-
-void SettingsFile::report(std::string const& line) {
-    if (m_reported.insert(line).second)
-        report_error(line, m_err);
+    if (m_on_disk != settings && m_file.save(to_text(settings)))
+        m_on_disk = settings;
 }
 
 } // namespace vorlix
