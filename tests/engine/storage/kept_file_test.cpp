@@ -185,7 +185,8 @@ std::string save_in_child(KeptFile::Sharing sharing, fs::path const& path, std::
     KeptFile file(path, 16, sharing, words, err.file());
     KeptFile::Lock const lock(file);
     file.load(understand);
-    return (file.save(text) ? "saved\n" : "not saved\n") + err.text();
+    bool const saved = file.save(text);
+    return (saved ? "saved\n" : "not saved\n") + err.text();
 }
 
 TEST(KeptFileTest, a_temporary_file_left_by_a_killed_writer_is_removed_when_the_file_is_next_opened) {
