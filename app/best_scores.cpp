@@ -2,13 +2,10 @@
 
 #include "engine/core/contract.h"
 #include "engine/core/log.h"
-#include "engine/storage/file_lock.h"
-#include "engine/storage/set_aside.h"
-#include "engine/storage/whole_file.h"
+#include "engine/core/whole_number.h"
 
 #include <algorithm>
-#include <charconv>
-#include <climits>
+#include <limits>
 
 namespace vorlix {
 
@@ -19,14 +16,10 @@ namespace {
 // Far beyond any table's text; a larger file is not one.
 constexpr std::size_t max_file_bytes = 64 * 1024;
 constexpr std::string_view header = "vorlix best scores ";
-constexpr char const for_this_run[] = " and keeping best scores for this run only";
+constexpr char const leave_alone[] = "leaving it as it is and keeping best scores for this run only";
 
 std::optional<int> positive_number(std::string_view text) {
-    int value = 0;
-    auto const [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size() || value <= 0)
-        return std::nullopt;
-    return value;
+    return parse_whole_number(text, 1, std::numeric_limits<int>::max());
 }
 
 bool is_date(std::string_view text) {
@@ -130,17 +123,15 @@ BestScores::Parsed BestScores::parse(std::string_view text) {
     return parsed;
 }
 
-BestScores::BestScores(fs::path folder, std::FILE* err) : m_path(std::move(folder) / file_name), m_err(err) {
-    Loaded loaded = load(false);
-    if (loaded.broken) {
-        // Set aside under the lock, so that a file another game has just written whole is
-        // read again rather than moved.
-        storage::FileLock lock(m_path);
-        loaded = load(true);
-    }
-    if (!loaded.problem.empty())
-        report(loaded.problem);
-    m_saved = std::move(loaded.table);
+BestScores::BestScores(fs::path folder, std::FILE* err)
+    : m_file(std::move(folder) / file_name, max_file_bytes, storage::KeptFile::Sharing::locked,
+             {.contents = "best scores",
+              .kind = "a best-scores file",
+              .afresh = "starting afresh",
+              .unreadable = leave_alone,
+              .stuck = leave_alone},
+             err) {
+    load();
     m_table = m_saved;
 }
 
@@ -157,20 +148,12 @@ BestScores::Added BestScores::add(ScoreRecord record) {
         record.date = local_date(std::time(nullptr));
     verify(record.wave > 0 && is_date(record.date), "a best-score record has a wave and a YYYY-MM-DD date");
 
-    storage::FileLock lock(m_path);
-    std::string failure;
-    bool writable = true;
-    if (lock.locked()) {
-        Loaded loaded = load(true);
-        if (!loaded.problem.empty())
-            report(loaded.problem);
-        // The line just told says why nothing is written.
-        writable = loaded.writable;
-        if (writable)
-            m_saved = std::move(loaded.table);
-    } else {
-        failure = lock.failure();
-    }
+    // Read again under the lock, so that the games another process saved since are kept.
+    storage::KeptFile::Lock const lock(m_file);
+    if (lock.held())
+        load();
+    else
+        m_file.report_unsaved(lock.failure());
 
     std::vector<ScoreRecord> const before = merged(m_saved, m_pending);
     m_pending.push_back(record);
@@ -178,17 +161,10 @@ BestScores::Added BestScores::add(ScoreRecord record) {
     m_pending = ranked(std::move(m_pending));
     m_table = merged(m_saved, m_pending);
 
-    if (writable && failure.empty()) {
-        if (auto const written = storage::replace_whole_file(m_path, to_text(m_table))) {
-            failure = *written;
-        } else {
-            m_saved = m_table;
-            m_pending.clear();
-        }
+    if (lock.held() && m_file.save(to_text(m_table))) {
+        m_saved = m_table;
+        m_pending.clear();
     }
-    if (!failure.empty())
-        report("cannot save best scores to " + m_path.string() + ": " + failure +
-               "; keeping them for this run only");
 
     // The stable ranking puts this game after every game before it with the same score.
     std::size_t const index = static_cast<std::size_t>(std::count_if(
@@ -202,59 +178,22 @@ BestScores::Added BestScores::add(ScoreRecord record) {
     return added;
 }
 
-BestScores::Loaded BestScores::load(bool may_set_aside) const {
-    Loaded loaded;
-    storage::FileText const file = storage::read_whole_file(m_path, max_file_bytes);
-    std::string problem;
-    switch (file.state) {
-    case storage::FileText::State::missing:
-        return loaded;
-    case storage::FileText::State::failed:
-        loaded.writable = false;
-        loaded.problem = "cannot read best scores from " + m_path.string() + ": " + file.failure +
-                         "; leaving it as it is" + for_this_run;
-        return loaded;
-    case storage::FileText::State::too_large:
-        problem = "it is larger than " + std::to_string(max_file_bytes) + " bytes";
-        break;
-    case storage::FileText::State::read: {
-        Parsed parsed = parse(file.text);
-        if (parsed.later_version) {
-            loaded.writable = false;
-            loaded.problem = m_path.string() + " is from a later Vorlix (best scores " +
-                             std::to_string(*parsed.later_version) + "); leaving it as it is" + for_this_run;
-            return loaded;
-        }
-        if (parsed.problem.empty()) {
-            loaded.table = std::move(parsed.table);
-            return loaded;
-        }
-        problem = std::move(parsed.problem);
-        break;
-    }
-    }
-
-    loaded.broken = true;
-    loaded.writable = false;
-    std::string const what = m_path.string() + " is not a best-scores file (" + problem + ")";
-    if (!may_set_aside) {
-        loaded.problem = what;
-        return loaded;
-    }
-    storage::SetAside const aside = storage::set_aside(m_path, std::time(nullptr));
-    if (aside.kept_as) {
-        loaded.writable = true;
-        loaded.problem = what + "; kept aside as " + aside.kept_as->string() + "; starting afresh";
-    } else {
-        loaded.problem =
-            what + "; cannot set it aside (" + aside.failure + "); leaving it as it is" + for_this_run;
-    }
-    return loaded;
-}
-
-void BestScores::report(std::string const& line) {
-    if (m_reported.insert(line).second)
-        report_error(line, m_err);
+void BestScores::load() {
+    Parsed parsed;
+    auto const found = m_file.load([&](std::string const& text) -> storage::KeptFile::Verdict {
+        parsed = parse(text);
+        if (parsed.later_version)
+            return {storage::KeptFile::Verdict::Kind::left_alone,
+                    m_file.path().string() + " is from a later Vorlix (best scores " +
+                        std::to_string(*parsed.later_version) + "); " + leave_alone};
+        if (!parsed.problem.empty())
+            return {storage::KeptFile::Verdict::Kind::broken, parsed.problem};
+        return {};
+    });
+    if (found == storage::KeptFile::Found::understood)
+        m_saved = std::move(parsed.table);
+    else if (found != storage::KeptFile::Found::left_alone)
+        m_saved.clear();
 }
 
 } // namespace vorlix

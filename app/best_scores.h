@@ -16,12 +16,13 @@
 // ("vorlix: ..."), a file that cannot be understood is set aside under a new name, and
 // records that cannot be written are kept for the run.
 
+#include "engine/storage/kept_file.h"
+
 #include <cstddef>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,7 +54,7 @@ public:
     // Best first.
     std::vector<ScoreRecord> const& table() const { return m_table; }
     std::optional<ScoreRecord> best() const;
-    std::filesystem::path const& path() const { return m_path; }
+    std::filesystem::path const& path() const { return m_file.path(); }
 
     struct Added {
         // Strictly above every game kept before it, on disk or in this run.
@@ -79,24 +80,14 @@ public:
     static Parsed parse(std::string_view text);
 
 private:
-    struct Loaded {
-        std::vector<ScoreRecord> table;
-        // The file is missing or was read: writing it loses nothing.
-        bool writable = true;
-        bool broken = false;
-        std::string problem;
-    };
-    Loaded load(bool may_set_aside) const;
-    void report(std::string const& line);
+    // Reads the file into m_saved; one left alone keeps what the run knew of it.
+    void load();
 
-    std::filesystem::path m_path;
-    std::FILE* m_err;
+    storage::KeptFile m_file;
     // What the file held when last read or written, and the games of this run not yet in it.
     std::vector<ScoreRecord> m_saved;
     std::vector<ScoreRecord> m_pending;
     std::vector<ScoreRecord> m_table;
-    // Each line is told once a run: a read-only folder is not news at every game's end.
-    std::set<std::string> m_reported;
 };
 
 } // namespace vorlix

@@ -4,13 +4,13 @@
 #include "engine/assets.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/core/whole_number.h"
 #include "engine/platform/replay/replay.h"
 #include "engine/platform/replay/replay_platform.h"
 #include "engine/platform/scripted/scripted_platform.h"
 #include "engine/platform/sdl/sdl_platform.h"
 #include "engine/storage/places.h"
 
-#include <charconv>
 #include <exception>
 #include <memory>
 
@@ -66,9 +66,8 @@ ParsedOptions parse_options(std::span<char const* const> arguments) {
             if (i + 1 >= arguments.size())
                 return {std::nullopt, "option --volume needs a number from 0 to 100"};
             std::string_view const text = arguments[++i];
-            int volume = 0;
-            auto const [end, error] = std::from_chars(text.data(), text.data() + text.size(), volume);
-            if (error != std::errc{} || end != text.data() + text.size() || volume < 0 || volume > 100)
+            auto const volume = parse_whole_number(text, 0, 100);
+            if (!volume)
                 return {std::nullopt,
                         "option --volume needs a number from 0 to 100, not '" + std::string(text) + "'"};
             options.volume = volume;
@@ -121,8 +120,8 @@ void play(ProgramOptions const& options, std::FILE* err) {
     session_options.volume = options.volume;
     // A replay plays the same whatever lies on disk, and adds no record.
     if (!replay) {
-        session_options.config_folder = storage::config_folder();
-        session_options.data_folder = storage::data_folder();
+        session_options.config_folder = storage::config_folder("vorlix");
+        session_options.data_folder = storage::data_folder("vorlix");
     }
     Session session(std::move(platform), std::make_unique<SystemRandom>(seed), session_options);
     if (writer) {

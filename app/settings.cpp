@@ -1,13 +1,9 @@
 #include "app/settings.h"
 
-#include "engine/core/log.h"
-#include "engine/storage/set_aside.h"
-#include "engine/storage/whole_file.h"
+#include "engine/core/whole_number.h"
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
-#include <ctime>
 #include <ini.h>
 
 namespace vorlix {
@@ -17,14 +13,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t max_file_bytes = 64 * 1024;
-
-std::optional<int> whole_number(std::string_view text, int low, int high) {
-    int value = 0;
-    auto const [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size() || value < low || value > high)
-        return std::nullopt;
-    return value;
-}
 
 std::string lowered(std::string_view text) {
     std::string lower(text);
@@ -53,8 +41,8 @@ std::optional<WindowSize> window_size(std::string_view text) {
     std::size_t const x = text.find('x');
     if (x == text.npos)
         return std::nullopt;
-    auto const width = whole_number(text.substr(0, x), 1, WindowSize::max_side);
-    auto const height = whole_number(text.substr(x + 1), 1, WindowSize::max_side);
+    auto const width = parse_whole_number(text.substr(0, x), 1, WindowSize::max_side);
+    auto const height = parse_whole_number(text.substr(x + 1), 1, WindowSize::max_side);
     if (!width || !height || !fits({*width, *height}))
         return std::nullopt;
     return WindowSize{*width, *height};
@@ -75,7 +63,7 @@ int on_value(void* user, char const* section, char const* name, char const* valu
     };
     Settings& settings = parsed.settings;
     if (place == "sound" && key == "volume") {
-        auto const volume = whole_number(value, 0, Settings::max_volume);
+        auto const volume = parse_whole_number(value, 0, Settings::max_volume);
         settings.volume = volume.value_or(Settings::default_volume);
         if (!volume)
             refuse("a whole number from 0 to 100", std::to_string(Settings::default_volume));
@@ -125,47 +113,38 @@ SettingsFile::Parsed SettingsFile::parse(std::string const& text) {
 }
 
 SettingsFile::SettingsFile(fs::path folder, std::FILE* err)
-    : m_path(std::move(folder) / file_name), m_err(err) {
-    storage::FileText const file = storage::read_whole_file(m_path, max_file_bytes);
-    std::string problem;
-    switch (file.state) {
-    case storage::FileText::State::missing:
-        m_on_disk = m_settings;
-        return;
-    case storage::FileText::State::failed:
-        m_writable = false;
-        report("cannot read settings from " + m_path.string() + ": " + file.failure +
-               "; using the default settings and leaving the file as it is");
-        return;
-    case storage::FileText::State::too_large:
-        problem = "it is larger than " + std::to_string(max_file_bytes) + " bytes";
+    : m_file(std::move(folder) / file_name, max_file_bytes, storage::KeptFile::Sharing::last_save_wins,
+             {.contents = "settings",
+              .kind = "a settings file",
+              .afresh = "using the default settings",
+              .unreadable = "using the default settings and leaving the file as it is",
+              .stuck = "using the default settings and leaving it as it is"},
+             err) {
+    Parsed parsed;
+    auto const found = m_file.load([&](std::string const& text) -> storage::KeptFile::Verdict {
+        parsed = parse(text);
+        if (parsed.broken_line != 0)
+            return {storage::KeptFile::Verdict::Kind::broken,
+                    "line " + std::to_string(parsed.broken_line) + " is not INI"};
+        return {};
+    });
+    switch (found) {
+    case storage::KeptFile::Found::understood:
+        m_settings = parsed.settings;
+        for (auto const& line : parsed.problems)
+            m_file.report(path().string() + ": " + line);
+        // A file that told problems is written anew at the next save.
+        if (parsed.problems.empty())
+            m_on_disk = m_settings;
         break;
-    case storage::FileText::State::read: {
-        Parsed parsed = parse(file.text);
-        if (parsed.broken_line == 0) {
-            m_settings = parsed.settings;
-            for (auto const& line : parsed.problems)
-                report(m_path.string() + ": " + line);
-            // A file that told problems is written anew at the next save.
-            if (parsed.problems.empty())
-                m_on_disk = m_settings;
-            return;
-        }
-        problem = "line " + std::to_string(parsed.broken_line) + " is not INI";
-        break;
-    }
-    }
-
-    std::string const what = m_path.string() + " is not a settings file (" + problem + ")";
-    storage::SetAside const aside = storage::set_aside(m_path, std::time(nullptr));
-    if (aside.kept_as) {
-        // Nothing is on disk now, as when there was no file.
+    case storage::KeptFile::Found::missing:
+    case storage::KeptFile::Found::set_aside:
+        // Nothing is on disk: the defaults are what a run without a file reads.
         m_on_disk = m_settings;
-        report(what + "; kept aside as " + aside.kept_as->string() + "; using the default settings");
-    } else {
-        m_writable = false;
-        report(what + "; cannot set it aside (" + aside.failure +
-               "); using the default settings and leaving it as it is");
+        break;
+    case storage::KeptFile::Found::left_alone:
+        // Never written over (save() asks the kept file, which refuses).
+        break;
     }
 }
 
@@ -176,19 +155,8 @@ void SettingsFile::save(Settings settings) {
     if (settings.window && !fits(*settings.window))
         settings.window.reset();
     m_settings = settings;
-    if (!m_writable || m_on_disk == settings)
-        return;
-    if (auto const failure = storage::replace_whole_file(m_path, to_text(settings))) {
-        report("cannot save settings to " + m_path.string() + ": " + *failure +
-               "; keeping them for this run only");
-        return;
-    }
-    m_on_disk = settings;
-}
-
-void SettingsFile::report(std::string const& line) {
-    if (m_reported.insert(line).second)
-        report_error(line, m_err);
+    if (m_on_disk != settings && m_file.save(to_text(settings)))
+        m_on_disk = settings;
 }
 
 } // namespace vorlix

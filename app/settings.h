@@ -16,10 +16,11 @@
 // temporary file renamed over it) and only when something changed; when two games save at
 // once, the last one's settings stay.
 
+#include "engine/storage/kept_file.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,7 +61,7 @@ public:
     SettingsFile(std::filesystem::path folder, std::FILE* err);
 
     Settings const& settings() const { return m_settings; }
-    std::filesystem::path const& path() const { return m_path; }
+    std::filesystem::path const& path() const { return m_file.path(); }
 
     // Takes `settings` for the run and writes them when the file does not already say
     // exactly that. A failure is told once and the settings hold for the run. A volume out
@@ -78,16 +79,10 @@ public:
     static Parsed parse(std::string const& text);
 
 private:
-    void report(std::string const& line);
-
-    std::filesystem::path m_path;
-    std::FILE* m_err;
+    storage::KeptFile m_file;
     Settings m_settings;
     // What the file says, when it says it exactly.
     std::optional<Settings> m_on_disk;
-    // A file that could not be read or set aside is never written over.
-    bool m_writable = true;
-    std::set<std::string> m_reported;
 };
 
 } // namespace vorlix

@@ -1,14 +1,13 @@
 #include "engine/game.h"
 
 #include "engine/assets.h"
+#include "engine/core/whole_number.h"
 #include "engine/systems/collision.h"
 #include "engine/systems/event.h"
 #include "engine/systems/input.h"
 #include "engine/systems/rendering.h"
 #include "engine/systems/ticking.h"
 #include "engine/systems/world.h"
-
-#include <charconv>
 
 namespace vorlix {
 
@@ -36,14 +35,10 @@ Game::~Game() {
 }
 
 std::optional<int> Game::parse_fps_cap(std::string_view text) {
-    if (text.empty() || text.size() > 9)
+    // As the cap has always been read: at most nine characters and no sign, not even "-0".
+    if (text.size() > 9 || text.starts_with('-'))
         return std::nullopt;
-    int value = 0;
-    auto const [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size() || text.front() == '-' ||
-        value > max_fps_cap)
-        return std::nullopt;
-    return value;
+    return parse_whole_number(text, 0, max_fps_cap);
 }
 
 void Game::initialize_game() {

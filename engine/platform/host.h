@@ -6,6 +6,7 @@
 // behind #ifdef across the engine.
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 namespace vorlix {
@@ -31,6 +32,21 @@ bool switches_fullscreen();
 
 // The file of `face`, or a FatalError that begins with `not_found`.
 std::string face_file(fonts::FaceName const& face, std::string const& not_found);
+
+// The files kept between runs. A page's files live in memory: its home folder is an
+// IndexedDB file system, read back before the game starts and copied out after each kept
+// file is written; a desktop's are the disk's.
+
+// Before anything reads a kept file: the home folder mounted on IndexedDB and its files read
+// back (a page waits for them). Nothing under node, where replays keep nothing, nor on the
+// desktop.
+void open_kept_files();
+// After a kept file is written: the home folder copied to IndexedDB, in the background.
+// Nothing on the desktop.
+void keep_files();
+// Renames `from` to `to` unless a file is there already; 0, or the error number (EEXIST when
+// the name is taken). Never replaces a file.
+int rename_without_replacing(std::filesystem::path const& from, std::filesystem::path const& to);
 
 } // namespace host
 } // namespace vorlix

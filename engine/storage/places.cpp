@@ -29,22 +29,23 @@ std::optional<fs::path> home() {
     return std::nullopt;
 }
 
-std::optional<fs::path> folder(char const* variable, fs::path const& default_under_home) {
+std::optional<fs::path> folder(char const* variable, fs::path const& default_under_home,
+                               std::string_view program) {
     if (auto const base = absolute_variable(variable))
-        return *base / "vorlix";
+        return *base / program;
     if (auto const base = home())
-        return *base / default_under_home / "vorlix";
+        return *base / default_under_home / program;
     return std::nullopt;
 }
 
 } // namespace
 
-std::optional<fs::path> data_folder() {
-    return folder("XDG_DATA_HOME", fs::path(".local") / "share");
+std::optional<fs::path> data_folder(std::string_view program) {
+    return folder("XDG_DATA_HOME", fs::path(".local") / "share", program);
 }
 
-std::optional<fs::path> config_folder() {
-    return folder("XDG_CONFIG_HOME", ".config");
+std::optional<fs::path> config_folder(std::string_view program) {
+    return folder("XDG_CONFIG_HOME", ".config", program);
 }
 
 std::optional<std::string> make_folders(fs::path const& folder) {

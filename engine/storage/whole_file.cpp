@@ -1,14 +1,13 @@
 #include "engine/storage/whole_file.h"
 
+#include "engine/core/whole_number.h"
 #include "engine/storage/places.h"
 
 #include <cerrno>
 #include <fcntl.h>
+#include <limits>
 #include <system_error>
 #include <unistd.h>
-#ifdef __EMSCRIPTEN__
-#include <emscripten.h>
-#endif
 
 namespace vorlix::storage {
 
@@ -22,11 +21,15 @@ std::string reason(int error) {
     return std::generic_category().message(error);
 }
 
-// A name no other writer uses at the same time: hidden, beside the file, with this
-// process's id and a count.
+// The start of every temporary file's name for `path`: hidden, beside the file.
+std::string temporary_prefix(fs::path const& path) {
+    return "." + path.filename().string() + ".tmp-";
+}
+
+// A name no other writer uses at the same time: with this process's id and a count.
 fs::path temporary_name(fs::path const& path, unsigned count) {
-    return path.parent_path() / ("." + path.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
-                                 std::to_string(count));
+    return path.parent_path() /
+           (temporary_prefix(path) + std::to_string(::getpid()) + "-" + std::to_string(count));
 }
 
 std::optional<std::string> write_all(int descriptor, std::string_view text) {
@@ -130,19 +133,30 @@ std::optional<std::string> replace_whole_file(fs::path const& path, std::string_
     // Some file systems cannot flush a folder; they say so with EINVAL.
     if (flushed != 0 && error != EINVAL)
         return "cannot flush the folder " + folder.string() + ": " + reason(error);
-#ifdef __EMSCRIPTEN__
-    // In a browser the files live in memory; the page's IndexedDB keeps them.
-    // clang-format off
-    EM_ASM({
-        if (typeof IDBFS != "undefined" && typeof indexedDB != "undefined")
-            FS.syncfs(false, function(error) {
-                if (error)
-                    err("vorlix: cannot keep the saved files in the browser: " + error);
-            });
-    });
-    // clang-format on
-#endif
     return std::nullopt;
+}
+
+std::vector<TemporaryFile> temporary_files(fs::path const& path) {
+    std::vector<TemporaryFile> found;
+    std::string const prefix = temporary_prefix(path);
+    fs::path const folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+    std::error_code error;
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+        std::string const name = entry->path().filename().string();
+        if (!name.starts_with(prefix))
+            continue;
+        // PID-COUNT, as temporary_name makes it.
+        std::string_view const rest = std::string_view(name).substr(prefix.size());
+        std::size_t const dash = rest.find('-');
+        if (dash == rest.npos)
+            continue;
+        auto const writer = parse_whole_number(rest.substr(0, dash), 1, std::numeric_limits<int>::max());
+        auto const count =
+            parse_whole_number(rest.substr(dash + 1), 0u, std::numeric_limits<unsigned>::max());
+        if (writer && count)
+            found.push_back({entry->path(), *writer});
+    }
+    return found;
 }
 
 void set_before_replace_hook_for_testing(void (*hook)()) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vorlix::storage {
 
@@ -31,6 +32,16 @@ FileText read_whole_file(std::filesystem::path const& path, std::size_t limit);
 // failed ("No space left on device", "cannot create /a/b: Not a directory"), or nullopt
 // when the new text is in place.
 std::optional<std::string> replace_whole_file(std::filesystem::path const& path, std::string_view text);
+
+// A temporary file that a write to a file made beside it and has not renamed over it: yet,
+// while the write goes on, or ever, when the writer was killed before the rename.
+struct TemporaryFile {
+    std::filesystem::path path;
+    // The process id of the writer, from the file's name.
+    int writer = 0;
+};
+// The temporary files of writes to `path` in its folder now, in no order.
+std::vector<TemporaryFile> temporary_files(std::filesystem::path const& path);
 
 // For tests: called after the temporary file is written and flushed, just before it
 // replaces the old file; nullptr for none.

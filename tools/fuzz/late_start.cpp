@@ -1,22 +1,13 @@
 #include "tools/fuzz/late_start.h"
 
+#include "engine/core/whole_number.h"
 #include "game/coin_spawner.h"
 #include "game/counters.h"
 #include "game/powers.h"
 
-#include <charconv>
-
 namespace vorlix::fuzz {
 
 namespace {
-
-std::optional<int> whole_number(std::string_view text) {
-    int value = 0;
-    auto const [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size() || text.empty())
-        return std::nullopt;
-    return value;
-}
 
 // A purchase as the shop makes it, on enemies handed over for it; nothing when the price
 // is out of reach.
@@ -52,9 +43,10 @@ std::string LateStartOptions::arguments() const {
 
 std::optional<Span> parse_span(std::string_view text, int least, int most) {
     auto const dash = text.find('-');
-    auto const low = whole_number(text.substr(0, dash));
-    auto const high = dash == std::string_view::npos ? low : whole_number(text.substr(dash + 1));
-    if (!low || !high || *low < least || *high > most || *low > *high)
+    auto const low = parse_whole_number(text.substr(0, dash), least, most);
+    auto const high =
+        dash == std::string_view::npos ? low : parse_whole_number(text.substr(dash + 1), least, most);
+    if (!low || !high || *low > *high)
         return std::nullopt;
     return Span{*low, *high};
 }

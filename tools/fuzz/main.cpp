@@ -3,6 +3,7 @@
 
 #include "engine/assets.h"
 #include "engine/core/contract.h"
+#include "engine/core/whole_number.h"
 #include "tools/fuzz/fuzzer.h"
 
 #include <SDL.h>
@@ -10,9 +11,11 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -143,11 +146,16 @@ int main(int argc, char** argv) {
         } else if (!(text = value())) {
             return bad_usage("option " + std::string(argument) + " needs a value");
         } else if (argument == "--seed") {
-            if (!parse_number(*text, first_seed))
+            auto const seed = vorlix::parse_whole_number<std::uint64_t>(
+                *text, 0, std::numeric_limits<std::uint64_t>::max());
+            if (!seed)
                 return bad_usage("--seed takes a whole number");
+            first_seed = *seed;
         } else if (argument == "--seeds") {
-            if (!parse_number(*text, seeds) || seeds < 1)
+            auto const count = vorlix::parse_whole_number(*text, 1, std::numeric_limits<int>::max());
+            if (!count)
                 return bad_usage("--seeds takes a whole number from 1 up");
+            seeds = *count;
         } else if (argument == "--minutes") {
             if (!parse_number(*text, minutes) || !(minutes > 0))
                 return bad_usage("--minutes takes a positive number");

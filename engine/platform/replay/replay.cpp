@@ -1,9 +1,9 @@
 #include "engine/platform/replay/replay.h"
 
 #include "engine/core/contract.h"
+#include "engine/core/whole_number.h"
 
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -90,13 +90,14 @@ public:
 
     template <typename T> T number(T low, T high, char const* what) {
         std::string_view const text = word();
-        T value{};
-        auto const [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-        if (error != std::errc{} || end != text.data() + text.size())
+        // A number the type cannot hold is bad; one it holds beyond the bounds is out of range.
+        auto const value =
+            parse_whole_number(text, std::numeric_limits<T>::min(), std::numeric_limits<T>::max());
+        if (!value)
             fail(std::string("has a bad ") + what + " \"" + printable(text) + "\"");
-        if (value < low || value > high)
+        if (*value < low || *value > high)
             fail(std::string("has a ") + what + " out of range (" + printable(text) + ")");
-        return value;
+        return *value;
     }
 
     [[noreturn]] void fail(std::string const& problem) const {

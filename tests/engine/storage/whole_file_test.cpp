@@ -3,8 +3,10 @@
 #include "support/child_process.h"
 #include "support/temporary_folder.h"
 
+#include <algorithm>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace vorlix::storage {
 namespace {
@@ -79,6 +81,22 @@ TEST(WholeFileTest, a_writer_killed_before_the_rename_leaves_the_old_file_whole)
 
     EXPECT_EQ(replace_whole_file(path, "newer\n"), std::nullopt);
     EXPECT_EQ(read_text(path), "newer\n");
+}
+
+TEST(WholeFileTest, temporary_files_are_the_writes_own_names_with_their_writers) {
+    TemporaryFolder const root;
+    fs::path const path = root / "a.txt";
+    for (char const* name : {".a.txt.tmp-123-4", ".a.txt.tmp-77-0", ".a.txt.tmp-123", ".a.txt.tmp-x-1",
+                             ".a.txt.tmp-0-1", ".a.txt.tmp--5-1", ".a.txt.tmp-+5-1", ".a.txt.tmp-5-1-2",
+                             "a.txt.tmp-5-1", ".b.txt.tmp-5-1", ".a.txt.tmp-99999999999-1", "a.txt"})
+        write_text(root / name, "");
+    std::vector<std::pair<std::string, int>> found;
+    for (auto const& file : temporary_files(path))
+        found.emplace_back(file.path.filename().string(), file.writer);
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found,
+              (std::vector<std::pair<std::string, int>>{{".a.txt.tmp-123-4", 123}, {".a.txt.tmp-77-0", 77}}));
+    EXPECT_EQ(temporary_files(root / "missing/a.txt").size(), 0u);
 }
 
 // What a failed write leaves: its reason, the old file's text and the folder's names.
