@@ -1,5 +1,7 @@
 #include "engine/storage/places.h"
 
+#include "engine/core/app_name.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <pwd.h>
@@ -31,9 +33,9 @@ std::optional<fs::path> home() {
 
 std::optional<fs::path> folder(char const* variable, fs::path const& default_under_home) {
     if (auto const base = absolute_variable(variable))
-        return *base / "vorlix";
+        return *base / app_name();
     if (auto const base = home())
-        return *base / default_under_home / "vorlix";
+        return *base / default_under_home / app_name();
     return std::nullopt;
 }
 
