@@ -84,10 +84,11 @@ void choose_present_path() {
 }
 
 std::string no_display_message() {
-    return "No display found (neither DISPLAY nor WAYLAND_DISPLAY leads to one). Run the game on a desktop, "
-           "or "
-           "under a virtual display: xvfb-run -a " +
-           std::string(app_name());
+    std::string message =
+        "No display found (neither DISPLAY nor WAYLAND_DISPLAY leads to one). Run the game on "
+        "a desktop, or under a virtual display: xvfb-run -a ";
+    message += app_name();
+    return message;
 }
 
 MouseButton to_button(Uint8 button) {
