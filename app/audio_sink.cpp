@@ -1,23 +1,24 @@
 #include "app/audio_sink.h"
 
-#include "engine/core/contract.h"
-
-#include <string>
-
 namespace vorlix {
 
+SoundNames game_sounds() {
+    return {
+        .effects = {"shot", "coin_hit_gold", "coin_hit_wizard", "wizard_tremble", "wizard_shot",
+                    "shot_blocked", "loss", "shopkeeper_arrives", "shop_open", "shop_close", "purchase",
+                    "purchase_refused", "button", "new_wave"},
+        .loops = {"music_menu", "music_play"},
+    };
+}
+
 void AudioSink::play(std::string_view name) {
-    auto const sound = sound_named(name);
-    verify(sound.has_value(), "The feedback only names sounds the audio module has.");
-    m_audio.play(*sound);
+    m_audio.play(name);
 }
 
 void AudioSink::music(std::string_view name) {
     if (name.empty())
         return m_audio.stop_music();
-    auto const loop = music_named(name);
-    verify(loop.has_value(), "The feedback only names loops the audio module has.");
-    m_audio.play_music(*loop);
+    m_audio.play_music(name);
 }
 
 bool AudioSink::toggle_mute() {

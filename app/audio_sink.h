@@ -10,6 +10,10 @@
 
 namespace vorlix {
 
+// The game's fourteen effects and two loops, named as the feedback names them; their files
+// are assets/sounds/<name>.ogg (docs/sounds.md tells what each is for).
+SoundNames game_sounds();
+
 class AudioSink final : public SoundSink {
 public:
     explicit AudioSink(Audio& audio) : m_audio(audio) {}

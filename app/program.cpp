@@ -1,7 +1,9 @@
 #include "app/program.h"
 
+#include "app/identity.h"
 #include "app/session.h"
 #include "engine/assets.h"
+#include "engine/core/app_name.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/whole_number.h"
@@ -10,6 +12,7 @@
 #include "engine/platform/scripted/scripted_platform.h"
 #include "engine/platform/sdl/sdl_platform.h"
 #include "engine/storage/places.h"
+#include "game/controls.h"
 
 #include <exception>
 #include <memory>
@@ -86,6 +89,13 @@ ParsedOptions parse_options(std::span<char const* const> arguments) {
 
 namespace {
 
+// The window, its keys and pads read through the game's controls.
+std::unique_ptr<SdlPlatform> window_platform() {
+    auto platform = std::make_unique<SdlPlatform>();
+    platform->set_input_map(default_controls());
+    return platform;
+}
+
 void play(ProgramOptions const& options, std::FILE* err) {
     // Resolved before anything opens, so a missing asset directory is told at once.
     assets::assets_location();
@@ -103,10 +113,10 @@ void play(ProgramOptions const& options, std::FILE* err) {
         if (options.headless)
             inner = std::make_unique<ScriptedPlatform>();
         else
-            inner = std::make_unique<SdlPlatform>();
+            inner = window_platform();
         platform = std::make_unique<ReplayPlatform>(std::move(inner), std::move(*replay), !options.headless);
     } else {
-        platform = std::make_unique<SdlPlatform>();
+        platform = window_platform();
     }
     SessionOptions session_options;
     session_options.errors = err;
@@ -120,8 +130,8 @@ void play(ProgramOptions const& options, std::FILE* err) {
     session_options.volume = options.volume;
     // A replay plays the same whatever lies on disk, and adds no record.
     if (!replay) {
-        session_options.config_folder = storage::config_folder("vorlix");
-        session_options.data_folder = storage::data_folder("vorlix");
+        session_options.config_folder = storage::config_folder();
+        session_options.data_folder = storage::data_folder();
     }
     Session session(std::move(platform), std::make_unique<SystemRandom>(seed), session_options);
     if (writer) {
@@ -137,6 +147,8 @@ void play(ProgramOptions const& options, std::FILE* err) {
 } // namespace
 
 int run_program(std::span<char const* const> arguments, std::FILE* out, std::FILE* err) {
+    // Before anything is told: every error line begins with it.
+    set_app_name(game_name);
     auto const parsed = parse_options(arguments);
     if (!parsed.options) {
         report_error(parsed.problem + " (see vorlix --help)", err);

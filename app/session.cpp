@@ -1,5 +1,7 @@
 #include "app/session.h"
 
+#include "app/identity.h"
+#include "engine/core/app_name.h"
 #include "engine/core/log.h"
 #include "engine/systems/world.h"
 #include "game/vorlix.h"
@@ -38,6 +40,9 @@ Session::FreshState::~FreshState() {
 
 Session::Session(std::unique_ptr<Platform> platform, std::unique_ptr<Random> random, SessionOptions options)
     : m_game(std::move(platform), std::move(random)) {
+    // Whoever starts a run (the program, the fuzzer, a benchmark) has the game's name
+    // given for its folders, replays and error lines.
+    set_app_name(game_name);
     m_game.fps_cap = options.fps_cap ? *options.fps_cap : fps_cap_from_environment(options.errors);
     if (options.config_folder) {
         m_settings_file.emplace(*options.config_folder, options.errors);
@@ -59,7 +64,7 @@ Session::Session(std::unique_ptr<Platform> platform, std::unique_ptr<Random> ran
 void Session::open_audio() {
     if (!m_options.sound || m_audio)
         return;
-    m_audio.emplace(m_options.errors);
+    m_audio.emplace(game_sounds(), m_options.errors);
     m_audio->set_volume(m_options.volume.value_or(m_settings.volume));
     m_audio->set_muted(m_options.muted.value_or(m_settings.muted));
     m_sound.emplace(*m_audio);

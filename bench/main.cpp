@@ -1,9 +1,12 @@
+#include "app/identity.h"
 #include "bench/harness.h"
 #include "bench/sections.h"
+#include "engine/core/app_name.h"
 
 #include <cstring>
 
 int main(int argc, char** argv) {
+    vorlix::set_app_name(vorlix::game_name);
     char const* only = argc > 1 ? argv[1] : nullptr;
     auto wanted = [only](char const* section) { return !only || std::strcmp(only, section) == 0; };
     if (wanted("rendering"))

@@ -1,5 +1,6 @@
 #include "engine/assets.h"
 
+#include "engine/core/app_name.h"
 #include "engine/core/contract.h"
 
 #include <SDL.h>
@@ -72,14 +73,16 @@ std::string cache_key(std::string_view folder, std::string_view path) {
 } // namespace
 
 Location find_location(fs::path const& executable_dir, fs::path const& development_root) {
-    // The installed layout is <prefix>/bin/vorlix with the pictures in <prefix>/share.
+    // The installed layout is <prefix>/bin/<name> with the pictures in <prefix>/share/<name>.
     fs::path const bin = executable_dir.has_filename() ? executable_dir : executable_dir.parent_path();
-    fs::path const installed = bin.parent_path() / "share" / "vorlix" / "assets";
-    if (bin.filename() == "bin" && directory_exists(installed))
-        return {canonical_directory(installed), true};
+    // The name is read only where it counts: a tool run from the build tree may find its
+    // pictures before it gives the application's name.
+    auto const installed = [&] { return bin.parent_path() / "share" / app_name() / "assets"; };
+    if (bin.filename() == "bin" && directory_exists(installed()))
+        return {canonical_directory(installed()), true};
     if (directory_exists(development_root))
         return {canonical_directory(development_root), false};
-    throw FatalError("Cannot find the asset directory: neither " + installed.string() + " nor " +
+    throw FatalError("Cannot find the asset directory: neither " + installed().string() + " nor " +
                      development_root.string() + " exists");
 }
 

@@ -45,7 +45,7 @@ struct Location {
     bool packaged = false;
 };
 // Where the asset root lies for a program in `executable_dir`: in an installed layout
-// (<prefix>/bin beside <prefix>/share/vorlix/assets) when there is one, else at
+// (<prefix>/bin beside <prefix>/share/<app_name()>/assets) when there is one, else at
 // `development_root`. Canonical; throws FatalError naming both places when neither is a
 // directory.
 Location find_location(std::filesystem::path const& executable_dir,

@@ -3,6 +3,7 @@
 #include "engine/assets.h"
 #include "engine/core/contract.h"
 #include "engine/game.h"
+#include "game/controls.h"
 #include "game/counters.h"
 #include "game/listener.h"
 

@@ -1,3 +1,6 @@
+#include "app/identity.h"
+#include "engine/core/app_name.h"
+
 #include <SDL.h>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -5,6 +8,8 @@
 #include <string>
 
 int main(int argc, char** argv) {
+    // As the program does first: folders, replays and error lines use the game's name.
+    vorlix::set_app_name(vorlix::game_name);
     // SDL silently picks another driver when no display exists; tests always run headless.
     SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
     SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);

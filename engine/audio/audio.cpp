@@ -1,6 +1,7 @@
 #include "engine/audio/audio.h"
 
 #include "engine/assets.h"
+#include "engine/core/app_name.h"
 #include "engine/core/contract.h"
 
 #include <SDL.h>
@@ -14,13 +15,6 @@
 namespace vorlix {
 
 namespace {
-
-constexpr std::array<std::string_view, sound_count> sound_names{
-    "shot",   "coin_hit_gold",      "coin_hit_wizard", "wizard_tremble", "wizard_shot", "shot_blocked",
-    "loss",   "shopkeeper_arrives", "shop_open",       "shop_close",     "purchase",    "purchase_refused",
-    "button", "new_wave",
-};
-constexpr std::array<std::string_view, music_count> music_names{"music_menu", "music_play"};
 
 // The game's own rate, so nothing is resampled; 1024 frames (23 ms) keep a hit close
 // to its picture without risking gaps on a busy machine.
@@ -46,8 +40,24 @@ void* silence_alsa() {
     return library;
 }
 
-std::size_t index_of(Sound sound) {
-    return static_cast<std::size_t>(sound);
+template <typename Entry>
+std::optional<std::size_t> index_of(std::vector<Entry> const& entries, std::string_view name) {
+    auto const found =
+        std::find_if(entries.begin(), entries.end(), [&](Entry const& entry) { return entry.name == name; });
+    if (found == entries.end())
+        return std::nullopt;
+    return static_cast<std::size_t>(found - entries.begin());
+}
+
+template <typename Entry> std::vector<Entry> entries(std::vector<std::string> names) {
+    std::vector<Entry> made;
+    for (auto& name : names) {
+        verify(!index_of(made, name), "Each sound is named once.");
+        Entry entry;
+        entry.name = std::move(name);
+        made.push_back(std::move(entry));
+    }
+    return made;
 }
 
 // Opened here rather than by SDL so that a missing file gets the system's own reason.
@@ -67,28 +77,6 @@ SDL_RWops* open_file(std::filesystem::path const& path, std::string& reason) {
 
 } // namespace
 
-std::string_view sound_name(Sound sound) {
-    return sound_names.at(index_of(sound));
-}
-
-std::optional<Sound> sound_named(std::string_view name) {
-    auto const found = std::find(sound_names.begin(), sound_names.end(), name);
-    if (found == sound_names.end())
-        return std::nullopt;
-    return static_cast<Sound>(found - sound_names.begin());
-}
-
-std::string_view music_name(Music music) {
-    return music_names.at(static_cast<std::size_t>(music));
-}
-
-std::optional<Music> music_named(std::string_view name) {
-    auto const found = std::find(music_names.begin(), music_names.end(), name);
-    if (found == music_names.end())
-        return std::nullopt;
-    return static_cast<Music>(found - music_names.begin());
-}
-
 std::filesystem::path Audio::file(std::string_view name) {
     return assets::assets_location() / "sounds" / (std::string(name) + ".ogg");
 }
@@ -98,7 +86,9 @@ int Audio::mixer_level(int volume) {
     return static_cast<int>(std::lround(MIX_MAX_VOLUME * v * v / 10000.0));
 }
 
-Audio::Audio(std::FILE* err) : m_err(err) {
+Audio::Audio(SoundNames names, std::FILE* err)
+    : m_err(err), m_effects(entries<Effect>(std::move(names.effects))),
+      m_loops(entries<Loop>(std::move(names.loops))) {
     verify(s_live == nullptr, "There is only one audio object at a time.");
     s_live = this;
     open();
@@ -113,15 +103,15 @@ Audio::~Audio() {
         Mix_HaltMusic();
         Mix_HaltChannel(-1);
     }
-    for (Mix_Music*& loop : m_loops) {
-        if (loop)
-            Mix_FreeMusic(loop);
-        loop = nullptr;
+    for (Loop& loop : m_loops) {
+        if (loop.music)
+            Mix_FreeMusic(loop.music);
+        loop.music = nullptr;
     }
-    for (Mix_Chunk*& chunk : m_sounds) {
-        if (chunk)
-            Mix_FreeChunk(chunk);
-        chunk = nullptr;
+    for (Effect& effect : m_effects) {
+        if (effect.chunk)
+            Mix_FreeChunk(effect.chunk);
+        effect.chunk = nullptr;
     }
     if (m_open)
         Mix_CloseAudio();
@@ -135,7 +125,8 @@ Audio::~Audio() {
 }
 
 void Audio::tell(std::string_view line) const {
-    std::fprintf(m_err, "vorlix: %.*s\n", static_cast<int>(line.size()), line.data());
+    std::string const name(app_name());
+    std::fprintf(m_err, "%s: %.*s\n", name.c_str(), static_cast<int>(line.size()), line.data());
     std::fflush(m_err);
 }
 
@@ -154,8 +145,8 @@ void Audio::open() {
     m_open = true;
     // Each effect gets its own group of channels, so that a burst of one effect never
     // takes the channels of another.
-    Mix_AllocateChannels(static_cast<int>(sound_count) * voices_per_sound);
-    for (std::size_t i = 0; i < sound_count; ++i) {
+    Mix_AllocateChannels(static_cast<int>(m_effects.size()) * voices_per_sound);
+    for (std::size_t i = 0; i < m_effects.size(); ++i) {
         int const first = static_cast<int>(i) * voices_per_sound;
         Mix_GroupChannels(first, first + voices_per_sound - 1, static_cast<int>(i));
     }
@@ -165,60 +156,87 @@ void Audio::load_all() {
     auto fail = [&](std::filesystem::path const& path, std::string const& reason) {
         tell("cannot load sound " + path.string() + ": " + reason + "; it stays silent");
     };
-    for (std::size_t i = 0; i < sound_count; ++i) {
-        auto const path = file(sound_names[i]);
+    for (Effect& effect : m_effects) {
+        auto const path = file(effect.name);
         std::string reason;
         if (SDL_RWops* stream = open_file(path, reason)) {
-            m_sounds[i] = Mix_LoadWAV_RW(stream, 1);
-            if (!m_sounds[i])
+            effect.chunk = Mix_LoadWAV_RW(stream, 1);
+            if (!effect.chunk)
                 reason = Mix_GetError();
         }
-        if (!m_sounds[i])
+        if (!effect.chunk)
             fail(path, reason);
     }
-    for (std::size_t i = 0; i < music_count; ++i) {
-        auto const path = file(music_names[i]);
+    for (Loop& loop : m_loops) {
+        auto const path = file(loop.name);
         std::string reason;
         if (SDL_RWops* stream = open_file(path, reason)) {
             // The loop is decoded as it plays and keeps its file open until freed.
-            m_loops[i] = Mix_LoadMUS_RW(stream, 1);
-            if (!m_loops[i])
+            loop.music = Mix_LoadMUS_RW(stream, 1);
+            if (!loop.music)
                 reason = Mix_GetError();
         }
-        if (!m_loops[i])
+        if (!loop.music)
             fail(path, reason);
     }
 }
 
-bool Audio::is_loaded(Sound sound) const {
-    return m_sounds.at(index_of(sound)) != nullptr;
+bool Audio::is_loaded(std::string_view name) const {
+    if (auto const effect = index_of(m_effects, name))
+        return m_effects[*effect].chunk != nullptr;
+    if (auto const loop = index_of(m_loops, name))
+        return m_loops[*loop].music != nullptr;
+    return false;
 }
 
-bool Audio::is_loaded(Music music) const {
-    return m_loops.at(static_cast<std::size_t>(music)) != nullptr;
+bool Audio::is_new_unknown(std::string const& told) {
+    if (std::find(m_unknown_told.begin(), m_unknown_told.end(), told) != m_unknown_told.end())
+        return false;
+    m_unknown_told.push_back(told);
+    return true;
 }
 
-void Audio::play(Sound sound) {
-    std::size_t const i = index_of(sound);
-    Mix_Chunk* chunk = m_sounds.at(i);
-    if (!chunk || m_muted)
+std::optional<std::size_t> Audio::effect_named(std::string_view name) {
+    auto const found = index_of(m_effects, name);
+    if (!found && is_new_unknown("unknown sound \"" + std::string(name) + "\"; it stays silent"))
+        tell(m_unknown_told.back());
+    return found;
+}
+
+std::optional<std::size_t> Audio::loop_named(std::string_view name) {
+    auto const found = index_of(m_loops, name);
+    if (!found && is_new_unknown("unknown music \"" + std::string(name) + "\"; it stays silent"))
+        tell(m_unknown_told.back());
+    return found;
+}
+
+void Audio::play(std::string_view name) {
+    auto const found = effect_named(name);
+    if (!found)
+        return;
+    std::size_t const i = *found;
+    Effect& effect = m_effects[i];
+    if (!effect.chunk || m_muted)
         return;
     Uint64 const now = SDL_GetTicks64();
-    if (m_last_start[i] && now - *m_last_start[i] < static_cast<Uint64>(retrigger_ms))
+    if (effect.last_start && now - *effect.last_start < static_cast<Uint64>(retrigger_ms))
         return;
     int const group = static_cast<int>(i);
     int channel = Mix_GroupAvailable(group);
     if (channel < 0)
         channel = Mix_GroupOldest(group);
     // Playing on a busy channel cuts what it played.
-    if (Mix_PlayChannel(channel, chunk, 0) >= 0)
-        m_last_start[i] = now;
+    if (Mix_PlayChannel(channel, effect.chunk, 0) >= 0)
+        effect.last_start = now;
 }
 
-void Audio::play_music(Music music) {
-    Mix_Music* loop = m_loops.at(static_cast<std::size_t>(music));
-    bool const going = m_music == music && Mix_PlayingMusic() && Mix_FadingMusic() != MIX_FADING_OUT;
-    m_music = music;
+void Audio::play_music(std::string_view name) {
+    auto const found = loop_named(name);
+    if (!found)
+        return;
+    Mix_Music* loop = m_loops[*found].music;
+    bool const going = m_music == found && Mix_PlayingMusic() && Mix_FadingMusic() != MIX_FADING_OUT;
+    m_music = found;
     if (!loop || going)
         return;
     // SDL_mixer would wait, blocking the game, for a fading loop to end before starting
@@ -226,6 +244,12 @@ void Audio::play_music(Music music) {
     Mix_HaltMusic();
     Mix_FadeInMusic(loop, -1, music_fade_ms);
     apply_volume();
+}
+
+std::optional<std::string_view> Audio::music() const {
+    if (!m_music)
+        return std::nullopt;
+    return m_loops[*m_music].name;
 }
 
 void Audio::stop_music() {

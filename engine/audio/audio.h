@@ -6,46 +6,25 @@
 // here ever writes to standard output.
 
 #include <SDL_stdinc.h>
-#include <array>
 #include <cstddef>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 struct Mix_Chunk;
 typedef struct _Mix_Music Mix_Music;
 
 namespace vorlix {
 
-// The effects, each for one event a player acts on or suffers; the file is
-// sounds/<sound_name>.ogg under the asset root.
-enum class Sound {
-    SHOT,
-    COIN_HIT_GOLD,
-    COIN_HIT_WIZARD,
-    WIZARD_TREMBLE,
-    WIZARD_SHOT,
-    SHOT_BLOCKED,
-    LOSS,
-    SHOPKEEPER_ARRIVES,
-    SHOP_OPEN,
-    SHOP_CLOSE,
-    PURCHASE,
-    PURCHASE_REFUSED,
-    BUTTON,
-    NEW_WAVE,
+// The sounds an application plays, by name: short effects and music loops, each the
+// file sounds/<name>.ogg under the asset root. Names are unique within each list.
+struct SoundNames {
+    std::vector<std::string> effects;
+    std::vector<std::string> loops;
 };
-inline constexpr std::size_t sound_count = 14;
-
-// The music loops: the start screen's and the game's.
-enum class Music { MENU, PLAY };
-inline constexpr std::size_t music_count = 2;
-
-std::string_view sound_name(Sound sound); // "coin_hit_gold"
-std::optional<Sound> sound_named(std::string_view name);
-std::string_view music_name(Music music); // "music_menu"
-std::optional<Music> music_named(std::string_view name);
 
 // One at a time: SDL_mixer's state is global. Make it after the platform and let it go
 // before, as the platform's end shuts SDL down (the other order is harmless too).
@@ -61,27 +40,28 @@ public:
     // At most this many of one effect ring at once; a new one cuts the oldest.
     static constexpr int voices_per_sound = 3;
 
-    // Opens the default audio device and loads every effect and loop from the asset
-    // root's "sounds" folder. Problems go to `err`, one line each.
-    explicit Audio(std::FILE* err = stderr);
+    // Opens the default audio device and loads every effect and loop named, in their
+    // order, from the asset root's "sounds" folder. Problems go to `err`, one line each.
+    explicit Audio(SoundNames names, std::FILE* err = stderr);
     ~Audio();
     Audio(Audio const&) = delete;
     Audio& operator=(Audio const&) = delete;
 
     // Whether a device is open; false means every call is silent.
     bool is_open() const { return m_open; }
-    bool is_loaded(Sound sound) const;
-    bool is_loaded(Music music) const;
+    // Whether the effect or loop of that name is ready to play.
+    bool is_loaded(std::string_view name) const;
 
-    void play(Sound sound);
+    // A name that was not given is told once, and stays silent.
+    void play(std::string_view effect);
 
-    // Loops `music`, fading it in, in place of any other; asking for the loop that plays
+    // Loops `loop`, fading it in, in place of any other; asking for the loop that plays
     // already keeps it going.
-    void play_music(Music music);
+    void play_music(std::string_view loop);
     // Fades the loop out.
     void stop_music();
     // The loop asked for last, unless stopped since.
-    std::optional<Music> music() const { return m_music; }
+    std::optional<std::string_view> music() const;
 
     // 0 (silent) to 100 (full); values outside are clamped. The scale is quadratic in
     // amplitude so that its steps sound about even: 50 is a quarter, -12 dB.
@@ -98,20 +78,36 @@ public:
     static std::filesystem::path file(std::string_view name);
 
 private:
+    struct Effect {
+        std::string name;
+        Mix_Chunk* chunk = nullptr;
+        std::optional<Uint64> last_start;
+    };
+    struct Loop {
+        std::string name;
+        Mix_Music* music = nullptr;
+    };
+
     void open();
     void load_all();
     void apply_volume() const;
     void tell(std::string_view line) const;
+    // The index of the effect or loop named; nullopt (told once) for a name not given.
+    std::optional<std::size_t> effect_named(std::string_view name);
+    std::optional<std::size_t> loop_named(std::string_view name);
+    bool is_new_unknown(std::string const& told);
 
     std::FILE* m_err;
     void* m_alsa = nullptr; // ALSA's library, held while its error handler is ours
     bool m_subsystem = false;
     bool m_mixer = false;
     bool m_open = false;
-    std::array<Mix_Chunk*, sound_count> m_sounds{};
-    std::array<std::optional<Uint64>, sound_count> m_last_start{};
-    std::array<Mix_Music*, music_count> m_loops{};
-    std::optional<Music> m_music;
+    // Indexed as the names were given; an effect's index is also its mixer group.
+    std::vector<Effect> m_effects;
+    std::vector<Loop> m_loops;
+    std::optional<std::size_t> m_music;
+    // The unknown names told already, so each is told once.
+    std::vector<std::string> m_unknown_told;
     int m_volume = default_volume;
     bool m_muted = false;
 };

@@ -1,5 +1,7 @@
 #include "engine/core/log.h"
 
+#include "engine/core/app_name.h"
+
 #include <cstdio>
 
 namespace vorlix {
@@ -21,7 +23,8 @@ void log_line(std::string_view line) {
 std::string error_line(std::string_view message) {
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
         message.remove_suffix(1);
-    std::string line = "vorlix: ";
+    std::string line(app_name());
+    line += ": ";
     for (char const c : message)
         line += c == '\n' || c == '\r' ? ' ' : c;
     line += '\n';

@@ -13,7 +13,7 @@ namespace vorlix {
 
 void log_line(std::string_view line);
 
-// The one line an error is told in: "vorlix: <message>" and a line break. Breaks inside the
+// The one line an error is told in: "<app_name()>: <message>" and a line break. Breaks inside the
 // message become spaces, so that a script reading the error sees a single line.
 std::string error_line(std::string_view message);
 void report_error(std::string_view message, std::FILE* stream = stderr);

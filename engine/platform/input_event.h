@@ -10,9 +10,6 @@ namespace vorlix {
 // The platform's key code.
 using Key = SDL_Keycode;
 
-// What a gamepad's B sends: it closes what is open, and unlike Escape never pauses.
-inline constexpr Key back_key = SDLK_AC_BACK;
-
 enum class EventType {
     CloseRequest,
     KeyPress,

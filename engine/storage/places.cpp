@@ -1,5 +1,7 @@
 #include "engine/storage/places.h"
 
+#include "engine/core/app_name.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <pwd.h>
@@ -29,23 +31,22 @@ std::optional<fs::path> home() {
     return std::nullopt;
 }
 
-std::optional<fs::path> folder(char const* variable, fs::path const& default_under_home,
-                               std::string_view program) {
+std::optional<fs::path> folder(char const* variable, fs::path const& default_under_home) {
     if (auto const base = absolute_variable(variable))
-        return *base / program;
+        return *base / app_name();
     if (auto const base = home())
-        return *base / default_under_home / program;
+        return *base / default_under_home / app_name();
     return std::nullopt;
 }
 
 } // namespace
 
-std::optional<fs::path> data_folder(std::string_view program) {
-    return folder("XDG_DATA_HOME", fs::path(".local") / "share", program);
+std::optional<fs::path> data_folder() {
+    return folder("XDG_DATA_HOME", fs::path(".local") / "share");
 }
 
-std::optional<fs::path> config_folder(std::string_view program) {
-    return folder("XDG_CONFIG_HOME", ".config", program);
+std::optional<fs::path> config_folder() {
+    return folder("XDG_CONFIG_HOME", ".config");
 }
 
 std::optional<std::string> make_folders(fs::path const& folder) {

@@ -1,6 +1,7 @@
 #include "game/powerup_menu.h"
 
 #include "engine/systems/rendering.h"
+#include "game/controls.h"
 #include "game/counters.h"
 #include "game/fire.h"
 #include "support/gameplay.h"

@@ -1,7 +1,9 @@
 // vorlix_fuzz: plays the real game headless from seeds with random input, checks its
 // invariants after every frame and leaves a replay of every failure.
 
+#include "app/identity.h"
 #include "engine/assets.h"
+#include "engine/core/app_name.h"
 #include "engine/core/contract.h"
 #include "engine/core/whole_number.h"
 #include "tools/fuzz/fuzzer.h"
@@ -115,6 +117,8 @@ void sum_up_memory(std::vector<vorlix::fuzz::MemorySample> const& samples, std::
 } // namespace
 
 int main(int argc, char** argv) {
+    // Before anything reads a replay, whose mark carries the game's name.
+    vorlix::set_app_name(vorlix::game_name);
     std::uint64_t first_seed = 1;
     int seeds = 1;
     double minutes = 60;

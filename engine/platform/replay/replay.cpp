@@ -1,5 +1,6 @@
 #include "engine/platform/replay/replay.h"
 
+#include "engine/core/app_name.h"
 #include "engine/core/contract.h"
 #include "engine/core/whole_number.h"
 
@@ -14,7 +15,11 @@ namespace vorlix {
 
 namespace {
 
-constexpr std::string_view magic = "vorlix-replay";
+// The first word of every replay file, "<app_name()>-replay": files already recorded must
+// keep playing, so the name never changes.
+std::string mark() {
+    return std::string(app_name()) + "-replay";
+}
 
 bool recorded(Event const& event) {
     return event.type != EventType::Other && event.type != EventType::CloseRequest;
@@ -152,7 +157,7 @@ bool ReplayFrame::operator==(ReplayFrame const& other) const {
 
 std::string Replay::to_text() const {
     std::ostringstream out;
-    out << magic << ' ' << file_version << '\n' << "seed " << seed << '\n';
+    out << mark() << ' ' << file_version << '\n' << "seed " << seed << '\n';
     for (auto const& frame : frames)
         write_frame(out, frame);
     out << "end " << frames.size() << '\n';
@@ -195,7 +200,7 @@ Replay Replay::parse(std::string const& text, std::string const& name) {
         {
             std::string_view const first = next_line();
             LineReader header(first, number);
-            if (header.at_end() || header.word() != magic)
+            if (header.at_end() || header.word() != mark())
                 throw std::invalid_argument("is not a Vorlix replay");
             int const found = header.number<int>(0, std::numeric_limits<int>::max(), "version");
             if (found < 1 || found > version || !header.at_end())
@@ -248,7 +253,7 @@ ReplayWriter::ReplayWriter(std::filesystem::path path, std::uint64_t seed)
     : m_path(std::move(path)), m_out(m_path, std::ios::binary | std::ios::trunc) {
     if (!m_out)
         throw FatalError("Cannot record to " + m_path.string() + ": " + std::strerror(errno));
-    m_out << magic << ' ' << Replay::version << '\n' << "seed " << seed << '\n';
+    m_out << mark() << ' ' << Replay::version << '\n' << "seed " << seed << '\n';
     check("write");
 }
 

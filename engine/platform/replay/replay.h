@@ -1,9 +1,10 @@
 #pragma once
 
 // Replays: a run's seed, and for each frame the milliseconds it took and the input events
-// taken in it. A versioned, line-based text file:
+// taken in it. A versioned, line-based text file, marked with the application's name
+// (app_name(), "game" here):
 //
-//   vorlix-replay 2
+//   game-replay 2
 //   seed 1234567890
 //   f 16
 //   f 17 mm 640 360 md 1 640 360 kd 32

@@ -10,22 +10,13 @@ namespace vorlix {
 
 namespace {
 
-// The key a pad's button holds, SDLK_UNKNOWN for the buttons the game does not use.
-Key button_key(Uint8 button) {
-    switch (button) {
-    case SDL_CONTROLLER_BUTTON_DPAD_UP:
-        return SDLK_UP;
-    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
-        return SDLK_DOWN;
-    case SDL_CONTROLLER_BUTTON_A:
-        return SDLK_SPACE;
-    case SDL_CONTROLLER_BUTTON_START:
-        return SDLK_ESCAPE;
-    case SDL_CONTROLLER_BUTTON_B:
-        return back_key;
-    default:
-        return SDLK_UNKNOWN;
-    }
+// Who holds a key for a pad's control: the pad, and the button's SDL number, or for an
+// axis's half a number past every button's.
+KeyHolder button_holder(SDL_JoystickID pad, int button) {
+    return {pad, button};
+}
+KeyHolder axis_holder(SDL_JoystickID pad, int axis, int direction) {
+    return {pad, SDL_CONTROLLER_BUTTON_MAX + 2 * axis + (direction > 0 ? 1 : 0)};
 }
 
 bool is_pad_event(Uint32 type) {
@@ -49,7 +40,7 @@ Gamepads::~Gamepads() {
         SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
 
-bool Gamepads::take(SDL_Event const& event, HeldKeys& keys, std::vector<Event>& out) {
+bool Gamepads::take(SDL_Event const& event, InputMap const& map, HeldKeys& keys, std::vector<Event>& out) {
     if (!is_pad_event(event.type))
         return false;
     switch (event.type) {
@@ -61,28 +52,28 @@ bool Gamepads::take(SDL_Event const& event, HeldKeys& keys, std::vector<Event>& 
         break;
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP: {
-        Key const key = button_key(event.cbutton.button);
-        if (key == SDLK_UNKNOWN || !find(event.cbutton.which))
+        if (!find(event.cbutton.which))
             break;
-        KeyHolder const holder{event.cbutton.which, event.cbutton.button};
-        if (event.type == SDL_CONTROLLERBUTTONDOWN)
-            keys.hold(key, holder, out);
-        else
-            keys.let_go(key, holder, out);
+        auto const bound =
+            map.key_for(Control::pad_button(static_cast<SDL_GameControllerButton>(event.cbutton.button)));
+        KeyHolder const holder = button_holder(event.cbutton.which, event.cbutton.button);
+        if (event.type == SDL_CONTROLLERBUTTONUP)
+            keys.release(holder, bound, out);
+        else if (bound)
+            keys.hold(*bound, holder, out);
         break;
     }
     case SDL_CONTROLLERAXISMOTION: {
         Pad* pad = find(event.caxis.which);
         if (!pad)
             break;
+        if (event.caxis.axis >= SDL_CONTROLLER_AXIS_MAX)
+            break;
+        auto const axis = static_cast<SDL_GameControllerAxis>(event.caxis.axis);
         int const value = event.caxis.value;
-        if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) {
-            // Up is negative on SDL's axes.
-            travel(pad->stick_up, -value, SDLK_UP, {pad->id, StickUp}, keys, out);
-            travel(pad->stick_down, value, SDLK_DOWN, {pad->id, StickDown}, keys, out);
-        } else if (event.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT) {
-            travel(pad->trigger, value, SDLK_SPACE, {pad->id, RightTrigger}, keys, out);
-        }
+        // Up is negative on SDL's axes.
+        travel(*pad, axis, -1, -value, map, keys, out);
+        travel(*pad, axis, 1, value, map, keys, out);
         break;
     }
     default:
@@ -121,16 +112,23 @@ Gamepads::Pad* Gamepads::find(SDL_JoystickID id) {
     return pad == m_pads.end() ? nullptr : &*pad;
 }
 
-void Gamepads::travel(bool& held, int value, Key key, KeyHolder holder, HeldKeys& keys,
-                      std::vector<Event>& out) {
+void Gamepads::travel(Pad& pad, SDL_GameControllerAxis axis, int direction, int value, InputMap const& map,
+                      HeldKeys& keys, std::vector<Event>& out) {
+    bool& held = pad.halves[static_cast<std::size_t>(2 * axis + (direction > 0 ? 1 : 0))];
     bool const now = held ? value > release_point : value > press_point;
     if (now == held)
         return;
-    held = now;
-    if (now)
-        keys.hold(key, holder, out);
-    else
-        keys.let_go(key, holder, out);
+    KeyHolder const holder = axis_holder(pad.id, axis, direction);
+    auto const bound = map.key_for(Control::pad_axis(axis, direction));
+    if (now) {
+        // An unbound half is followed all the same, so that binding it later starts clean.
+        held = true;
+        if (bound)
+            keys.hold(*bound, holder, out);
+        return;
+    }
+    held = false;
+    keys.release(holder, std::nullopt, out);
 }
 
 } // namespace vorlix

@@ -30,6 +30,16 @@ void HeldKeys::let_go_device(int device, std::vector<Event>& out) {
     }
 }
 
+bool HeldKeys::release(KeyHolder holder, std::optional<Key> bound, std::vector<Event>& out) {
+    auto const found =
+        std::find_if(m_holds.begin(), m_holds.end(), [&](Hold const& hold) { return hold.holder == holder; });
+    std::optional<Key> const key = found != m_holds.end() ? std::optional(found->key) : bound;
+    if (!key)
+        return false;
+    let_go(*key, holder, out);
+    return true;
+}
+
 bool HeldKeys::is_held(Key key) const {
     return std::any_of(m_holds.begin(), m_holds.end(), [&](Hold const& hold) { return hold.key == key; });
 }

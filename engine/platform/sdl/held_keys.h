@@ -1,12 +1,13 @@
 #pragma once
 
-// The keys the game sees, each held as long as any of its holders holds it: the Up arrow,
-// W, a gamepad's stick and its D-pad all hold Up, and letting go of one leaves Up held
-// while another still holds it. A key's first holder makes its press event, its last
-// holder's release makes its release event.
+// The keys the game sees, each held as long as any of its holders holds it: when the input
+// map binds the Up arrow, W, a gamepad's stick and its D-pad all to Up, letting go of one
+// leaves Up held while another still holds it. A key's first holder makes its press event,
+// its last holder's release makes its release event.
 
 #include "engine/platform/input_event.h"
 
+#include <optional>
 #include <vector>
 
 namespace vorlix {
@@ -32,6 +33,10 @@ public:
     // Everything the device holds is let go, as when a pad is unplugged.
     void let_go_device(int device, std::vector<Event>& out);
     bool is_held(Key key) const;
+    // A control let go: the key `holder` holds is let go (a control holds one at a time,
+    // whatever the input map binds it to since), or when it holds none, `bound` (a release
+    // the platform never saw pressed). False when there is neither.
+    bool release(KeyHolder holder, std::optional<Key> bound, std::vector<Event>& out);
 
 private:
     struct Hold {

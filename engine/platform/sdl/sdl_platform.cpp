@@ -1,5 +1,6 @@
 #include "engine/platform/sdl/sdl_platform.h"
 
+#include "engine/core/app_name.h"
 #include "engine/core/contract.h"
 #include "engine/platform/host.h"
 #include "engine/platform/sdl/gamepads.h"
@@ -80,26 +81,12 @@ void choose_present_path() {
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 }
 
-constexpr char const* no_display_message = "No display found (neither DISPLAY nor WAYLAND_DISPLAY leads to "
-                                           "one). Run the game on a desktop, or under "
-                                           "a virtual display: xvfb-run -a vorlix";
-
-// The key a keyboard key stands for when other controls can hold it too; SDLK_UNKNOWN for
-// the keys only the keyboard has, which go to the game as they come.
-Key shared_key(Key key) {
-    switch (key) {
-    case SDLK_w:
-    case SDLK_UP:
-        return SDLK_UP;
-    case SDLK_s:
-    case SDLK_DOWN:
-        return SDLK_DOWN;
-    case SDLK_SPACE:
-    case SDLK_ESCAPE:
-        return key;
-    default:
-        return SDLK_UNKNOWN;
-    }
+std::string no_display_message() {
+    std::string message =
+        "No display found (neither DISPLAY nor WAYLAND_DISPLAY leads to one). Run the game on "
+        "a desktop, or under a virtual display: xvfb-run -a ";
+    message += app_name();
+    return message;
 }
 
 MouseButton to_button(Uint8 button) {
@@ -126,7 +113,7 @@ SdlPlatform::SdlPlatform() {
     };
     if (!is_set("SDL_VIDEODRIVER") && !is_set("DISPLAY") && !is_set("WAYLAND_DISPLAY") &&
         !is_set("XDG_RUNTIME_DIR"))
-        throw FatalError(no_display_message);
+        throw FatalError(no_display_message());
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
         throw FatalError(std::string("Cannot open a display (") + SDL_GetError() +
                          "). Run the game on a desktop, or under a virtual display with xvfb-run.");
@@ -138,7 +125,7 @@ SdlPlatform::SdlPlatform() {
     char const* requested = SDL_getenv("SDL_VIDEODRIVER");
     if (shows_nothing && !(requested && driver == requested)) {
         SDL_Quit();
-        throw FatalError(no_display_message);
+        throw FatalError(no_display_message());
     }
     m_gamepads = std::make_unique<Gamepads>();
 }
@@ -334,7 +321,7 @@ std::vector<Event> SdlPlatform::fetch_events() {
             break;
         default:
             // A pad's events become key events, or nothing.
-            if (m_gamepads && m_gamepads->take(event, m_held_keys, events))
+            if (m_gamepads && m_gamepads->take(event, m_input_map, m_held_keys, events))
                 break;
             events.push_back(Event{});
             break;
@@ -344,16 +331,14 @@ std::vector<Event> SdlPlatform::fetch_events() {
 }
 
 void SdlPlatform::keyboard_key(Key key, bool down, std::vector<Event>& out) {
-    Key const shared = shared_key(key);
-    if (shared == SDLK_UNKNOWN) {
-        out.push_back(down ? Event::key_press(key) : Event::key_release(key));
-        return;
-    }
     KeyHolder const holder{KeyHolder::keyboard, key};
-    if (down)
-        m_held_keys.hold(shared, holder, out);
-    else
-        m_held_keys.let_go(shared, holder, out);
+    auto const bound = m_input_map.key_for(Control::key(key));
+    if (down && bound)
+        return m_held_keys.hold(*bound, holder, out);
+    if (!down && m_held_keys.release(holder, bound, out))
+        return;
+    // Keys the map leaves alone go to the game as they come.
+    out.push_back(down ? Event::key_press(key) : Event::key_release(key));
 }
 
 } // namespace vorlix

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/platform/input_map.h"
 #include "engine/platform/platform.h"
 #include "engine/platform/sdl/held_keys.h"
 
@@ -14,10 +15,10 @@ class Letterbox;
 
 namespace vorlix {
 
-// The production platform: an SDL2 window, its event queue and its clock. The keyboard's
-// W and S stand for Up and Down, and gamepads for the keys they mimic (see gamepads.h): the
-// events taken name only the keys the game knows, each pressed by its first holder and
-// released by its last.
+// The production platform: an SDL2 window, its event queue and its clock. Keys and
+// gamepads are translated by the game's input map (see input_map.h, gamepads.h): a bound
+// control holds the key it is bound to, each key pressed by its first holder and released
+// by its last; unbound keys pass as they come.
 class SdlPlatform final : public Platform {
 public:
     // Initialises SDL's video; throws FatalError naming the problem when there is no display.
@@ -41,6 +42,11 @@ public:
     // Room left for a window manager's title bar when a window must fit the screen.
     static constexpr int title_bar_allowance = 40;
 
+    // What the controls mean from the next event on; a control held already lets go of
+    // the key it held.
+    void set_input_map(InputMap map) { m_input_map = std::move(map); }
+    InputMap const& input_map() const { return m_input_map; }
+
 protected:
     std::vector<Event> fetch_events() override;
 
@@ -48,13 +54,14 @@ private:
     void wait_for_refresh();
     void toggle_fullscreen();
     void window_resized(int width, int height);
-    // A key press or release from the keyboard, through the holders of the shared keys.
+    // A key press or release from the keyboard, through the input map and the held keys.
     void keyboard_key(Key key, bool down, std::vector<Event>& out);
 
     SDL_Window* m_window = nullptr;
     // The game's picture at its own size; the window shows it through the letterbox.
     RefPtr<Surface> m_screen;
     std::unique_ptr<Letterbox> m_letterbox;
+    InputMap m_input_map;
     HeldKeys m_held_keys;
     std::unique_ptr<Gamepads> m_gamepads;
     int m_picture_width = 0;

@@ -1,13 +1,16 @@
 #include "engine/platform/host.h"
 
+#include "engine/core/app_name.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <emscripten.h>
+#include <string>
 #include <unistd.h>
 
 // Emscripten's JavaScript functions are C functions, declared at the top level.
 // clang-format off
-EM_ASYNC_JS(void, open_browser_storage, (), {
+EM_ASYNC_JS(void, open_browser_storage, (char const* prefix), {
     if (typeof indexedDB == "undefined")
         return;
     var home = "/home/web_user";
@@ -16,7 +19,7 @@ EM_ASYNC_JS(void, open_browser_storage, (), {
     await new Promise(function(resolve) {
         FS.syncfs(true, function(error) {
             if (error)
-                err("vorlix: cannot read the saved files in the browser: " + error);
+                err(UTF8ToString(prefix) + "cannot read the saved files in the browser: " + error);
             resolve();
         });
     });
@@ -25,19 +28,28 @@ EM_ASYNC_JS(void, open_browser_storage, (), {
 
 namespace vorlix::host {
 
+namespace {
+// "vorlix: ", as every error line begins.
+std::string error_prefix() {
+    return std::string(app_name()) + ": ";
+}
+} // namespace
+
 void open_kept_files() {
-    open_browser_storage();
+    open_browser_storage(error_prefix().c_str());
 }
 
 void keep_files() {
     // clang-format off
     EM_ASM({
-        if (typeof IDBFS != "undefined" && typeof indexedDB != "undefined")
+        if (typeof IDBFS != "undefined" && typeof indexedDB != "undefined") {
+            var prefix = UTF8ToString($0);
             FS.syncfs(false, function(error) {
                 if (error)
-                    err("vorlix: cannot keep the saved files in the browser: " + error);
+                    err(prefix + "cannot keep the saved files in the browser: " + error);
             });
-    });
+        }
+    }, error_prefix().c_str());
     // clang-format on
 }
 

@@ -1,5 +1,6 @@
 #include "engine/audio/audio.h"
 
+#include "engine/core/contract.h"
 #include "support/asset_root.h"
 #include "support/disk_audio.h"
 #include "support/scoped_env.h"
@@ -30,6 +31,11 @@ using testing::mixed_frames;
 using testing::ScopedEnv;
 constexpr int rate = testing::mix_rate;
 constexpr long buffer_frames = testing::mix_buffer_frames;
+
+// The tests' own sounds: the engine plays whatever names the application gives it.
+SoundNames test_sounds() {
+    return {.effects = {"blip", "zap", "ding", "thud", "chime"}, .loops = {"tune", "march"}};
+}
 
 std::string contents(std::FILE* file) {
     std::string text;
@@ -87,7 +93,7 @@ protected:
 
     Audio& open() {
         EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "another test left audio running";
-        audio.emplace(err);
+        audio.emplace(test_sounds(), err);
         EXPECT_TRUE(audio->is_open());
         testing::count_mixed_frames();
         return *audio;
@@ -133,20 +139,20 @@ protected:
 };
 
 TEST_F(AudioOnDiskTest, an_effect_is_mixed_whole_from_the_first_buffer_after_the_call_and_once_per_frame) {
-    write_sound("button", 2205, 4000);
-    write_sound("shot", 3000, 3000);
+    write_sound("blip", 2205, 4000);
+    write_sound("zap", 3000, 3000);
     Audio& audio = open();
     audio.set_volume(100);
     wait_frames(2 * buffer_frames);
 
     Window const button = around([&] {
-        audio.play(Sound::BUTTON);
-        audio.play(Sound::BUTTON); // the same event again in this frame: not heard twice
+        audio.play("blip");
+        audio.play("blip"); // the same event again in this frame: not heard twice
     });
     wait_until_quiet();
     // Two different effects in one frame do add up.
-    Window const shot = around([&] { audio.play(Sound::SHOT); });
-    Window const again = around([&] { audio.play(Sound::BUTTON); });
+    Window const shot = around([&] { audio.play("zap"); });
+    Window const again = around([&] { audio.play("blip"); });
     wait_until_quiet();
     auto const output = close();
 
@@ -185,7 +191,7 @@ TEST_F(AudioOnDiskTest, the_volume_scales_every_effect_and_muting_silences_it) {
     for (Level const level : {Level{-5, 0}, {0, 0}, {20, 5}, {50, 32}, {70, 63}, {100, 128}, {150, 128}})
         EXPECT_EQ(Audio::mixer_level(level.volume), level.mixer) << "volume " << level.volume;
 
-    write_sound("purchase", 2205, 4000);
+    write_sound("chime", 2205, 4000);
     Audio& audio = open();
     EXPECT_EQ(audio.volume(), Audio::default_volume);
     EXPECT_FALSE(audio.muted());
@@ -201,7 +207,7 @@ TEST_F(AudioOnDiskTest, the_volume_scales_every_effect_and_muting_silences_it) {
     for (Case const& c : cases) {
         audio.set_volume(c.volume);
         audio.set_muted(c.muted);
-        windows.push_back(around([&] { audio.play(Sound::PURCHASE); }));
+        windows.push_back(around([&] { audio.play("chime"); }));
         wait_until_quiet();
     }
     auto const heard = runs(close());
@@ -225,13 +231,13 @@ TEST_F(AudioOnDiskTest, the_volume_scales_every_effect_and_muting_silences_it) {
 
 TEST_F(AudioOnDiskTest, a_burst_of_one_effect_rings_at_most_three_times_the_newest_cutting_the_oldest) {
     long const length = rate * 4 / 10;
-    write_sound("coin_hit_gold", length, 2000);
+    write_sound("ding", length, 2000);
     Audio& audio = open();
     audio.set_volume(100);
 
     std::vector<Window> windows;
     for (int i = 0; i < 4; ++i) {
-        windows.push_back(around([&] { audio.play(Sound::COIN_HIT_GOLD); }));
+        windows.push_back(around([&] { audio.play("ding"); }));
         SDL_Delay(Audio::retrigger_ms + 15);
     }
     wait_until_quiet();
@@ -249,14 +255,14 @@ TEST_F(AudioOnDiskTest, a_burst_of_one_effect_rings_at_most_three_times_the_newe
 }
 
 TEST_F(AudioOnDiskTest, a_loop_fades_in_goes_round_mutes_and_fades_out) {
-    write_sound("music_play", rate / 10, 4000);
+    write_sound("march", rate / 10, 4000);
     Audio& audio = open();
     audio.set_volume(100);
 
-    Window const start = around([&] { audio.play_music(Music::PLAY); });
-    EXPECT_EQ(audio.music(), Music::PLAY);
+    Window const start = around([&] { audio.play_music("march"); });
+    EXPECT_EQ(audio.music(), "march");
     wait_frames(rate * 7 / 10);
-    Window const again = around([&] { audio.play_music(Music::PLAY); }); // goes on, no new fade
+    Window const again = around([&] { audio.play_music("march"); }); // goes on, no new fade
     wait_frames(3 * buffer_frames);
     Window const mute = around([&] { audio.toggle_mute(); });
     wait_frames(3 * buffer_frames);
@@ -307,12 +313,12 @@ protected:
 TEST_F(AudioProblemsTest, without_a_device_it_says_so_in_one_line_and_plays_silently) {
     ScopedEnv driver{"SDL_AUDIODRIVER", "nonexistent"};
     {
-        Audio audio(err);
+        Audio audio(test_sounds(), err);
         EXPECT_FALSE(audio.is_open());
-        EXPECT_FALSE(audio.is_loaded(Sound::SHOT));
-        audio.play(Sound::SHOT);
-        audio.play_music(Music::MENU);
-        EXPECT_EQ(audio.music(), Music::MENU);
+        EXPECT_FALSE(audio.is_loaded("zap"));
+        audio.play("zap");
+        audio.play_music("tune");
+        EXPECT_EQ(audio.music(), "tune");
         audio.set_volume(40);
         audio.toggle_mute();
         EXPECT_EQ(audio.volume(), 40);
@@ -363,7 +369,7 @@ TEST(AudioWithoutSoundCardTest, alsa_finding_no_card_adds_no_lines_of_its_own) {
     ScopedEnv driver{"SDL_AUDIODRIVER", "alsa"};
     CapturedStderr captured;
     {
-        Audio audio;
+        Audio audio(test_sounds());
         if (audio.is_open()) {
             captured.text();
             GTEST_SKIP() << "this machine has a sound card";
@@ -379,52 +385,85 @@ TEST_F(AudioProblemsTest, a_missing_or_broken_file_silences_its_own_sound_only_w
     ScopedEnv driver{"SDL_AUDIODRIVER", "dummy"};
     TemporaryAssetRoot assets_root;
     fs::create_directory(assets_root.root() / "sounds");
-    for (std::size_t i = 0; i < sound_count; ++i)
-        assets_root.write_bytes("sounds", std::string(sound_name(Sound(i))) + ".ogg", flat_wav(100, 1000));
-    assets_root.write_bytes("sounds", "music_play.ogg", flat_wav(100, 1000));
-    fs::remove(assets_root.file("sounds", "shot.ogg"));
-    assets_root.write_bytes("sounds", "loss.ogg", "OggS but not really");
+    SoundNames const names = test_sounds();
+    for (auto const& name : names.effects)
+        assets_root.write_bytes("sounds", name + ".ogg", flat_wav(100, 1000));
+    assets_root.write_bytes("sounds", "march.ogg", flat_wav(100, 1000));
+    fs::remove(assets_root.file("sounds", "zap.ogg"));
+    assets_root.write_bytes("sounds", "thud.ogg", "OggS but not really");
 
     std::string const sounds = (assets_root.root() / "sounds").string();
     {
-        Audio audio(err);
+        Audio audio(names, err);
         EXPECT_TRUE(audio.is_open());
-        for (std::size_t i = 0; i < sound_count; ++i)
-            EXPECT_EQ(audio.is_loaded(Sound(i)), Sound(i) != Sound::SHOT && Sound(i) != Sound::LOSS)
-                << sound_name(Sound(i));
-        EXPECT_FALSE(audio.is_loaded(Music::MENU));
-        EXPECT_TRUE(audio.is_loaded(Music::PLAY));
-        audio.play(Sound::SHOT);
-        audio.play(Sound::LOSS);
-        audio.play_music(Music::MENU);
+        for (auto const& name : names.effects)
+            EXPECT_EQ(audio.is_loaded(name), name != "zap" && name != "thud") << name;
+        EXPECT_FALSE(audio.is_loaded("tune"));
+        EXPECT_TRUE(audio.is_loaded("march"));
+        audio.play("zap");
+        audio.play("thud");
+        audio.play_music("tune");
         EXPECT_EQ(Mix_Playing(-1), 0);
         EXPECT_EQ(Mix_PlayingMusic(), 0);
     }
     auto const told = lines(contents(err));
     ASSERT_EQ(told.size(), 3u) << contents(err);
-    EXPECT_EQ(told[0], "vorlix: cannot load sound " + sounds +
-                           "/shot.ogg: No such file or directory; it stays silent");
-    EXPECT_TRUE(told[1].starts_with("vorlix: cannot load sound " + sounds + "/loss.ogg: ")) << told[1];
+    EXPECT_EQ(told[0],
+              "vorlix: cannot load sound " + sounds + "/zap.ogg: No such file or directory; it stays silent");
+    EXPECT_TRUE(told[1].starts_with("vorlix: cannot load sound " + sounds + "/thud.ogg: ")) << told[1];
     EXPECT_TRUE(told[1].ends_with("; it stays silent")) << told[1];
     EXPECT_EQ(told[2], "vorlix: cannot load sound " + sounds +
-                           "/music_menu.ogg: No such file or directory; it stays silent");
+                           "/tune.ogg: No such file or directory; it stays silent");
 }
 
-TEST_F(AudioProblemsTest, every_shipped_sound_and_loop_loads) {
-    ScopedEnv driver{"SDL_AUDIODRIVER", "dummy"};
-    Audio audio(err);
-    ASSERT_TRUE(audio.is_open());
-    for (std::size_t i = 0; i < sound_count; ++i) {
-        EXPECT_TRUE(audio.is_loaded(Sound(i))) << sound_name(Sound(i));
-        EXPECT_EQ(sound_named(sound_name(Sound(i))), Sound(i));
+// A name the application never gave is its own mistake: told once, never a reason to stop,
+// with or without a device. Names given play as before.
+TEST_F(AudioProblemsTest, an_unknown_name_is_told_once_and_stays_silent) {
+    for (char const* driver : {"dummy", "nonexistent"}) {
+        SCOPED_TRACE(driver);
+        ScopedEnv const audio_driver{"SDL_AUDIODRIVER", driver};
+        TemporaryAssetRoot assets_root;
+        fs::create_directory(assets_root.root() / "sounds");
+        assets_root.write_bytes("sounds", "zap.ogg", flat_wav(100, 1000));
+        assets_root.write_bytes("sounds", "march.ogg", flat_wav(100, 1000));
+        std::FILE* told = std::tmpfile();
+        bool open = false;
+        {
+            Audio audio({.effects = {"zap"}, .loops = {"march"}}, told);
+            open = audio.is_open();
+            EXPECT_FALSE(audio.is_loaded("boom"));
+            EXPECT_FALSE(audio.is_loaded("ZAP")) << "names are matched exactly";
+            audio.play_music("march");
+            for (int i = 0; i < 3; ++i) {
+                audio.play("boom");
+                audio.play("march");     // a loop is no effect
+                audio.play_music("zap"); // nor an effect a loop
+            }
+            // The loop asked for before goes on.
+            EXPECT_EQ(audio.music(), "march");
+            EXPECT_EQ(audio.is_loaded("zap"), audio.is_open());
+        }
+        auto heard = lines(contents(told));
+        // Without a device, its own line comes first.
+        if (!open && !heard.empty() && heard.front().starts_with("vorlix: no audio: "))
+            heard.erase(heard.begin());
+        EXPECT_EQ(heard, (std::vector<std::string>{
+                             "vorlix: unknown sound \"boom\"; it stays silent",
+                             "vorlix: unknown sound \"march\"; it stays silent",
+                             "vorlix: unknown music \"zap\"; it stays silent",
+                         }));
+        std::fclose(told);
     }
-    EXPECT_TRUE(audio.is_loaded(Music::MENU));
-    EXPECT_TRUE(audio.is_loaded(Music::PLAY));
-    for (Music const music : {Music::MENU, Music::PLAY})
-        EXPECT_EQ(music_named(music_name(music)), music);
-    EXPECT_EQ(sound_named("music_menu"), std::nullopt);
-    EXPECT_EQ(music_named("shot"), std::nullopt);
-    EXPECT_EQ(contents(err), "");
+}
+
+TEST(AudioNamesTest, each_name_is_given_once) {
+    ScopedEnv driver{"SDL_AUDIODRIVER", "nonexistent"};
+    std::FILE* told = std::tmpfile();
+    EXPECT_THROW(Audio({.effects = {"zap", "zap"}, .loops = {}}, told), ContractViolation);
+    EXPECT_THROW(Audio({.effects = {}, .loops = {"tune", "tune"}}, told), ContractViolation);
+    // A failed start leaves room for the next.
+    EXPECT_NO_THROW(Audio({.effects = {"zap"}, .loops = {"tune"}}, told));
+    std::fclose(told);
 }
 
 } // namespace

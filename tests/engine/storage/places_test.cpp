@@ -42,8 +42,8 @@ TEST(PlacesTest, the_folders_follow_the_xdg_rules) {
         set_or_unset("HOME", c.home);
         set_or_unset("XDG_DATA_HOME", c.xdg);
         set_or_unset("XDG_CONFIG_HOME", c.xdg);
-        EXPECT_EQ(data_folder("vorlix"), fs::path(c.data));
-        EXPECT_EQ(config_folder("vorlix"), fs::path(c.config));
+        EXPECT_EQ(data_folder(), fs::path(c.data));
+        EXPECT_EQ(config_folder(), fs::path(c.config));
     }
 }
 
@@ -56,8 +56,8 @@ TEST(PlacesTest, without_a_usable_home_variable_the_account_home_is_used) {
     for (char const* value : {static_cast<char const*>(nullptr), "", "relative/home"}) {
         SCOPED_TRACE(value ? value : "unset");
         set_or_unset("HOME", value);
-        EXPECT_EQ(data_folder("vorlix"), fs::path(account->pw_dir) / ".local/share/vorlix");
-        EXPECT_EQ(config_folder("vorlix"), fs::path(account->pw_dir) / ".config/vorlix");
+        EXPECT_EQ(data_folder(), fs::path(account->pw_dir) / ".local/share/vorlix");
+        EXPECT_EQ(config_folder(), fs::path(account->pw_dir) / ".config/vorlix");
     }
 }
 

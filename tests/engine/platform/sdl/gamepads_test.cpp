@@ -1,6 +1,7 @@
 #include "engine/platform/sdl/gamepads.h"
 
 #include "engine/platform/sdl/sdl_platform.h"
+#include "game/controls.h"
 #include "support/scoped_env.h"
 
 #include <SDL.h>
@@ -89,9 +90,11 @@ void push_key(Uint32 type, SDL_Keycode code) {
 
 class GamepadsTest : public ::testing::Test {
 protected:
-    // The platform with its window, and whatever its opening queued taken.
+    // The platform with its window and the game's controls, and whatever its opening
+    // queued taken.
     void start() {
         m_platform = std::make_unique<SdlPlatform>();
+        m_platform->set_input_map(default_controls());
         m_platform->open_window("Vorlix", 1280, 720);
         m_platform->take_events();
     }

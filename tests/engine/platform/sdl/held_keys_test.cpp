@@ -1,6 +1,7 @@
 #include "engine/platform/sdl/held_keys.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,38 @@ TEST(HeldKeysTest, a_key_is_pressed_by_its_first_holder_and_released_by_its_last
         for (auto const& event : out)
             words.push_back(word(event));
         EXPECT_EQ(words, test.events);
+    }
+}
+
+// A control let go releases what it holds, whatever the map binds it to now; holding
+// nothing, the key it is bound to, as a platform's release it never saw pressed.
+TEST(HeldKeysTest, a_control_lets_go_of_what_it_holds) {
+    struct Case {
+        char const* name;
+        std::optional<Key> held;
+        std::optional<Key> bound;
+        bool released;
+        std::vector<std::string> events;
+    };
+    Case const cases[] = {
+        {"held and bound alike", SDLK_UP, SDLK_UP, true, {"+UP", "-UP"}},
+        {"bound to another key since", SDLK_UP, SDLK_SPACE, true, {"+UP", "-UP"}},
+        {"unbound since", SDLK_UP, std::nullopt, true, {"+UP", "-UP"}},
+        {"never pressed", std::nullopt, SDLK_SPACE, true, {"-SPACE"}},
+        {"neither held nor bound", std::nullopt, std::nullopt, false, {}},
+    };
+    for (auto const& test : cases) {
+        SCOPED_TRACE(test.name);
+        HeldKeys keys;
+        std::vector<Event> out;
+        if (test.held)
+            keys.hold(*test.held, w_key, out);
+        EXPECT_EQ(keys.release(w_key, test.bound, out), test.released);
+        std::vector<std::string> words;
+        for (auto const& event : out)
+            words.push_back(word(event));
+        EXPECT_EQ(words, test.events);
+        EXPECT_FALSE(keys.is_held(SDLK_UP));
     }
 }
 

@@ -2,16 +2,20 @@
 
 #include "engine/core/contract.h"
 #include "engine/platform/sdl/letterbox.h"
+#include "game/controls.h"
 #include "support/scoped_env.h"
 
 #include <SDL.h>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <string>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace vorlix {
 namespace {
@@ -75,10 +79,11 @@ TEST(SdlPlatformTest, opens_the_window_and_maps_sdl_events_to_engine_events) {
     EXPECT_TRUE(platform.take_events().empty());
 }
 
-// W and S stand for Up and Down: the game, its replays and the fuzzer only ever see the
-// arrows. Other keys pass as they are.
+// With the game's controls W and S stand for Up and Down: the game, its replays and the
+// fuzzer only ever see the arrows. Other keys pass as they are.
 TEST(SdlPlatformTest, w_and_s_come_out_as_up_and_down) {
     SdlPlatform platform;
+    platform.set_input_map(default_controls());
     platform.open_window("Vorlix", 1280, 720);
     platform.take_events();
     struct Case {
@@ -100,6 +105,48 @@ TEST(SdlPlatformTest, w_and_s_come_out_as_up_and_down) {
         EXPECT_EQ(events[0].type, EventType::KeyRelease);
         EXPECT_EQ(events[0].key, test.seen);
         EXPECT_FALSE(platform.input().is_key_down(test.seen));
+    }
+}
+
+// Without a map every key passes as it is; a map makes a key stand for another, and a map
+// given while a key is held leaves that key to let go of what it held.
+TEST(SdlPlatformTest, the_input_map_decides_what_a_key_stands_for) {
+    SdlPlatform platform;
+    platform.open_window("Vorlix", 1280, 720);
+    platform.take_events();
+    struct Step {
+        char const* name;
+        std::function<void()> act;
+        std::vector<std::pair<EventType, Key>> events;
+    };
+    auto const press = EventType::KeyPress;
+    auto const release = EventType::KeyRelease;
+    Step const steps[] = {
+        {"W alone", [] { push(key(SDL_KEYDOWN, SDLK_w)); }, {{press, SDLK_w}}},
+        {"W let go", [] { push(key(SDL_KEYUP, SDLK_w)); }, {{release, SDLK_w}}},
+        {"W bound to Up",
+         [&] {
+             platform.set_input_map(InputMap({{Control::key(SDLK_w), SDLK_UP}}));
+         },
+         {}},
+        {"W", [] { push(key(SDL_KEYDOWN, SDLK_w)); }, {{press, SDLK_UP}}},
+        {"W bound to Space while held",
+         [&] {
+             platform.set_input_map(InputMap({{Control::key(SDLK_w), SDLK_SPACE}}));
+         },
+         {}},
+        {"W let go", [] { push(key(SDL_KEYUP, SDLK_w)); }, {{release, SDLK_UP}}},
+        {"W again", [] { push(key(SDL_KEYDOWN, SDLK_w)); }, {{press, SDLK_SPACE}}},
+        {"W let go again", [] { push(key(SDL_KEYUP, SDLK_w)); }, {{release, SDLK_SPACE}}},
+        {"S, unbound", [] { push(key(SDL_KEYDOWN, SDLK_s)); }, {{press, SDLK_s}}},
+    };
+    for (auto const& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        std::vector<std::pair<EventType, Key>> seen;
+        for (auto const& event : platform.take_events())
+            seen.emplace_back(event.type, event.key);
+        EXPECT_EQ(seen, step.events);
     }
 }
 

@@ -1,0 +1,60 @@
+#pragma once
+
+// What the player's controls mean: a table from physical controls (keyboard keys, a pad's
+// buttons, a direction of a pad's stick or trigger) to the keys the game knows. The game
+// gives the table; the platform translates through it before any event leaves it, so the
+// game, its replays and the fuzzer only ever see the game's own keys. A plain table, to be
+// replaced whole when the player binds other controls.
+
+#include "engine/platform/input_event.h"
+
+#include <SDL_gamecontroller.h>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace vorlix {
+
+// One physical control.
+struct Control {
+    enum class Kind : std::uint8_t { Key, PadButton, PadAxis };
+
+    Kind kind = Kind::Key;
+    // The key's code, or SDL's number for the pad's button or axis.
+    int code = 0;
+    // For an axis, the half that holds: +1 towards its positive end (a stick's down, a
+    // trigger pulled), -1 towards its negative end (a stick's up).
+    int direction = 0;
+
+    static constexpr Control key(Key key) { return {Kind::Key, key, 0}; }
+    static constexpr Control pad_button(SDL_GameControllerButton button) {
+        return {Kind::PadButton, button, 0};
+    }
+    static constexpr Control pad_axis(SDL_GameControllerAxis axis, int direction) {
+        return {Kind::PadAxis, axis, direction < 0 ? -1 : 1};
+    }
+
+    bool operator==(Control const&) const = default;
+};
+
+// A control and the key it holds.
+struct Binding {
+    Control control;
+    Key key = SDLK_UNKNOWN;
+};
+
+class InputMap {
+public:
+    // Binds nothing: keys pass as they come, pads send nothing.
+    InputMap() = default;
+    explicit InputMap(std::vector<Binding> bindings) : m_bindings(std::move(bindings)) {}
+
+    // The key `control` holds, by its first binding; nullopt when it holds none.
+    std::optional<Key> key_for(Control const& control) const;
+    std::vector<Binding> const& bindings() const { return m_bindings; }
+
+private:
+    std::vector<Binding> m_bindings;
+};
+
+} // namespace vorlix
