@@ -2,7 +2,7 @@
 
 // The feedback's sounds, named as the feedback names them, played by the audio module.
 
-#include "app/feedback/feedback.h"
+#include "app/feedback/sound_cues.h"
 #include "engine/audio/audio.h"
 
 #include <functional>

@@ -29,7 +29,7 @@ EM_ASYNC_JS(void, open_browser_storage, (char const* prefix), {
 namespace vorlix::host {
 
 namespace {
-// "vorlix: ", as every error line begins.
+// The application's name and a colon, as every error line begins.
 std::string error_prefix() {
     return std::string(app_name()) + ": ";
 }
