@@ -140,6 +140,8 @@ BestScores::BestScores(fs::path folder, std::FILE* err) : m_path(std::move(folde
     }
     if (!loaded.problem.empty())
         report(loaded.problem);
+    if (loaded.set_aside_as)
+        m_set_aside_as = loaded.set_aside_as;
     m_saved = std::move(loaded.table);
     m_table = m_saved;
 }
@@ -164,6 +166,8 @@ BestScores::Added BestScores::add(ScoreRecord record) {
         Loaded loaded = load(true);
         if (!loaded.problem.empty())
             report(loaded.problem);
+        if (loaded.set_aside_as)
+            m_set_aside_as = loaded.set_aside_as;
         // The line just told says why nothing is written.
         writable = loaded.writable;
         if (writable)
@@ -243,6 +247,7 @@ BestScores::Loaded BestScores::load(bool may_set_aside) const {
     }
     storage::SetAside const aside = storage::set_aside(m_path, std::time(nullptr));
     if (aside.kept_as) {
+        loaded.set_aside_as = aside.kept_as;
         loaded.writable = true;
         loaded.problem = what + "; kept aside as " + aside.kept_as->string() + "; starting afresh";
     } else {

@@ -54,6 +54,8 @@ public:
     std::vector<ScoreRecord> const& table() const { return m_table; }
     std::optional<ScoreRecord> best() const;
     std::filesystem::path const& path() const { return m_path; }
+    // Where an unreadable file was set aside in this run, the last time one was.
+    std::optional<std::filesystem::path> const& set_aside_as() const { return m_set_aside_as; }
 
     struct Added {
         // Strictly above every game kept before it, on disk or in this run.
@@ -85,6 +87,7 @@ private:
         bool writable = true;
         bool broken = false;
         std::string problem;
+        std::optional<std::filesystem::path> set_aside_as;
     };
     Loaded load(bool may_set_aside) const;
     void report(std::string const& line);
@@ -97,6 +100,7 @@ private:
     std::vector<ScoreRecord> m_table;
     // Each line is told once a run: a read-only folder is not news at every game's end.
     std::set<std::string> m_reported;
+    std::optional<std::filesystem::path> m_set_aside_as;
 };
 
 } // namespace vorlix
