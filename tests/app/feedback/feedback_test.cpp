@@ -336,10 +336,11 @@ TEST_F(FeedbackTest, the_pause_says_how_to_resume_and_leaves_the_menus_buttons_c
         });
         at_frame(pause.frame + 1, [&, pause] {
             EXPECT_EQ(screen_at(10, 10), pause.screen);
-            if (pause.menu)
+            if (pause.menu) {
                 EXPECT_EQ(paused_button[pause.frame],
                           screen_at(static_cast<int>(pause.button.x), static_cast<int>(pause.button.y)))
                     << "the button shows the same paused or not";
+            }
         });
     }
     launch(52);
