@@ -55,6 +55,8 @@ public:
     std::vector<ScoreRecord> const& table() const { return m_table; }
     std::optional<ScoreRecord> best() const;
     std::filesystem::path const& path() const { return m_file.path(); }
+    // Where an unreadable file was set aside in this run, the last time one was.
+    std::optional<std::filesystem::path> const& set_aside_as() const { return m_file.set_aside_as(); }
 
     struct Added {
         // Strictly above every game kept before it, on disk or in this run.

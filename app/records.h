@@ -21,6 +21,8 @@ public:
     Records& operator=(Records const&) = delete;
 
     std::optional<ScoreRecord> best() const { return m_scores.best(); }
+    // Where an unreadable best-scores file was set aside in this run, if one was.
+    std::optional<std::filesystem::path> set_aside_as() const { return m_scores.set_aside_as(); }
     // How the last game lost in this run placed; nothing new before the first.
     BestScores::Added const& last_game() const { return m_last_game; }
 

@@ -150,4 +150,29 @@ RefPtr<Surface> panel(int width, int height, Color color) {
     return surface;
 }
 
+RefPtr<Surface> outlined_text(Font const& font, std::string_view text, Color color, int thickness) {
+    auto const front = font.render(text, color);
+    auto const dark = font.render(text, {0, 0, 0, 255});
+    int const margin = thickness;
+    auto surface = transparent(front->width() + 2 * margin + 2, front->height() + 2 * margin + 2);
+    // The shadow, then the outline: the text stamped dark at every offset within the ring.
+    draw_over(*surface, *dark, margin + 2, margin + 2);
+    for (int dy = -thickness; dy <= thickness; ++dy)
+        for (int dx = -thickness; dx <= thickness; ++dx)
+            if ((dx != 0 || dy != 0) && dx * dx + dy * dy <= thickness * thickness + 1)
+                draw_over(*surface, *dark, margin + dx, margin + dy);
+    draw_over(*surface, *front, margin, margin);
+    return surface;
+}
+
+void copy_opaque(Surface& target, Surface const& source) {
+    target.copy_area(source, source.rect(), 0, 0);
+    Pixels pixels(target.sdl());
+    for (int y = 0; y < target.height(); ++y) {
+        Uint32* row = pixels.row(y);
+        for (int x = 0; x < target.width(); ++x)
+            row[x] |= 0xFF000000u;
+    }
+}
+
 } // namespace vorlix::effect_pictures

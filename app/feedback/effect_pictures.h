@@ -87,5 +87,13 @@ RefPtr<Surface> shadowed_text(Font const& font, std::string_view text, Color col
 // A plain rectangle in `color`, alpha included.
 RefPtr<Surface> panel(int width, int height, Color color);
 
+// The text in `color` inside a dark outline `thickness` pixels wide all around, over the
+// same shadow as shadowed_text: it reads on scenery of any colour, its own included.
+RefPtr<Surface> outlined_text(Font const& font, std::string_view text, Color color, int thickness = 2);
+
+// Copies `source` into `target` (same size) with every pixel made opaque: a picture of the
+// window, whose alpha means nothing, shown as a sprite.
+void copy_opaque(Surface& target, Surface const& source);
+
 } // namespace effect_pictures
 } // namespace vorlix

@@ -3,7 +3,10 @@
 #include "app/feedback/text_layout.h"
 #include "app/records.h"
 #include "engine/game.h"
+#include "engine/systems/input.h"
+#include "game/powerup_menu.h"
 #include "game/shopkeeper.h"
+#include "game/vorlix.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,6 +42,14 @@ constexpr int marker_radius = 44;
 // The wave's banner lies between y 150 and 246: below the top of the window, above the
 // lane of the coins.
 constexpr int banner_top = 150;
+// Steps of the last frame's fade: each is a blend of the whole window.
+constexpr int last_frame_steps = 10;
+
+// The start or the game-over screen: a pause there holds the next game, not this one.
+bool on_a_menu() {
+    return !game().world->get_entities<StartButtonEntity>().empty() ||
+           !game().world->get_entities<RestartButtonEntity>().empty();
+}
 
 } // namespace
 
@@ -52,12 +63,29 @@ Overlays::Overlays(TextLayout const& text, Records const* records)
     m_pause = overlay(pause_layer);
     m_best_score = overlay(hud_layer);
     m_result = overlay(hud_layer);
+    m_buy_look = overlay(hud_layer);
+    m_set_aside_notice = overlay(notice_layer);
 
     m_pause_picture = effect_pictures::panel(1280, 720, {0, 0, 0, 165});
     auto const title = m_text.text(TextLayout::pause_size, "PAUSE", {255, 255, 255});
     auto const line = m_text.text(TextLayout::hint_size, "ÉCHAP POUR REPRENDRE", {230, 230, 230});
     effect_pictures::draw_over(*m_pause_picture, *title, (1280 - title->width()) / 2, 260);
     effect_pictures::draw_over(*m_pause_picture, *line, (1280 - line->width()) / 2, 400);
+    // Escape on a menu pauses the next game before it starts: say so, and leave JOUER,
+    // REJOUER and the result in sight.
+    m_menu_pause_picture = effect_pictures::panel(1280, menu_pause_height, {0, 0, 0, 190});
+    auto const held =
+        m_text.text(TextLayout::hint_size, "PAUSE : LA PARTIE COMMENCERA EN PAUSE", {255, 255, 255});
+    auto const resume = m_text.text(TextLayout::hud_size, "ÉCHAP POUR REPRENDRE", {230, 230, 230});
+    effect_pictures::draw_over(*m_menu_pause_picture, *held, (1280 - held->width()) / 2, 18);
+    effect_pictures::draw_over(*m_menu_pause_picture, *resume, (1280 - resume->width()) / 2, 68);
+    auto const buy = PowerupMenu::BUY_BUTTON_SIZE;
+    m_buy_hover_picture =
+        effect_pictures::panel(static_cast<int>(buy.x), static_cast<int>(buy.y), {255, 255, 255, 70});
+    m_buy_pressed_picture =
+        effect_pictures::panel(static_cast<int>(buy.x), static_cast<int>(buy.y), {0, 0, 0, 90});
+    m_last_frame_picture = Surface::create(1280, 720);
+    m_last_frame_canvas.emplace(1280, 720);
     m_hint_picture.emplace(m_text.text(TextLayout::hint_size, "Clique sur le marchand !", {255, 240, 170}));
     m_ring_canvas.emplace(2 * ring_radius, 2 * ring_radius);
     m_ring_track_picture = effect_pictures::ring(ring_radius, 7, {255, 255, 255, 60});
@@ -67,8 +95,8 @@ Overlays::Overlays(TextLayout const& text, Records const* records)
 
 Overlays::~Overlays() {
     remove_listener(*this);
-    for (auto const* sprite :
-         {&m_controls, &m_wave_corner, &m_ring_track, &m_ring, &m_hint, &m_pause, &m_best_score, &m_result})
+    for (auto const* sprite : {&m_controls, &m_wave_corner, &m_ring_track, &m_ring, &m_hint, &m_pause,
+                               &m_best_score, &m_result, &m_buy_look, &m_set_aside_notice})
         (*sprite)->leave_all_groups();
 }
 
@@ -83,6 +111,7 @@ RefPtr<Sprite> Overlays::overlay(int layer) {
 void Overlays::update() {
     m_effects.update(game().delta_time);
     watch_shopkeeper();
+    watch_shop();
     watch_pause();
 }
 
@@ -97,7 +126,30 @@ void Overlays::show_sound_notice(bool muted) {
 void Overlays::watch_pause() {
     if (game().time_factor != 0)
         return hide_picture(*m_pause);
-    show_picture(*m_pause, m_pause_picture, 0, 0);
+    show_picture(*m_pause, on_a_menu() ? m_menu_pause_picture : m_pause_picture, 0, 0);
+}
+
+// The buy buttons answer the pointer as JOUER and REJOUER do: brighter under it, darker
+// while pressed. Drawn over the rules' own button, whose picture stays as it is.
+void Overlays::watch_shop() {
+    auto const menus = game().world->get_entities<PowerupMenu>();
+    if (menus.empty())
+        return hide_picture(*m_buy_look);
+    Vector2 const pointer = game().input->get_mouse_position();
+    for (auto const* button :
+         {&menus.front()->coins_pierced_upgrade_buy_button, &menus.front()->fire_rate_upgrade_buy_button}) {
+        if (!*button)
+            continue;
+        Rect const area = (*button)->background_sprite()->rect;
+        if (pointer.x < area.x || pointer.x >= area.right() || pointer.y < area.y ||
+            pointer.y >= area.bottom())
+            continue;
+        bool const pressed = game().input->is_mouse_left_click_down();
+        auto const& look = pressed ? m_buy_pressed_picture : m_buy_hover_picture;
+        return show_picture(*m_buy_look, look, area.x + (area.w - look->width()) / 2,
+                            area.y + (area.h - look->height()) / 2);
+    }
+    hide_picture(*m_buy_look);
 }
 
 void Overlays::watch_shopkeeper() {
@@ -149,6 +201,20 @@ void Overlays::start_screen() {
     // Below JOUER, which ends at y 420, without touching it.
     show_picture(*m_controls, picture, (1280 - picture->width()) / 2, 446);
     show_best_score();
+    show_set_aside_notice();
+}
+
+void Overlays::show_set_aside_notice() {
+    auto const kept_as = m_records ? m_records->set_aside_as() : std::nullopt;
+    if (!kept_as || m_set_aside_told)
+        return;
+    m_set_aside_told = true;
+    auto const line = m_text.text(
+        TextLayout::hud_size,
+        "Meilleurs scores illisibles : mis de côté dans " + kept_as->filename().string(), {255, 200, 150});
+    auto const picture = TextLayout::panel(std::span(&line, 1), {8, 0, 8}, {0, 0, 0, 170});
+    // Along the top, above JOUER.
+    show_picture(*m_set_aside_notice, picture, (1280 - picture->width()) / 2, 20);
 }
 
 void Overlays::show_best_score() {
@@ -190,6 +256,7 @@ void Overlays::game_started() {
     hide_picture(*m_wave_corner);
     hide_picture(*m_best_score);
     hide_picture(*m_result);
+    hide_picture(*m_set_aside_notice);
     m_got_through.reset();
 }
 
@@ -202,9 +269,34 @@ void Overlays::got_through(Entity const& coin_or_shot) {
 void Overlays::game_lost(GameResult const& result) {
     m_effects.clear();
     hide_picture(*m_wave_corner);
+    hide_picture(*m_buy_look);
+    show_last_frame();
     show_result(result);
     if (m_got_through)
         mark_loss();
+}
+
+// The rules put up the game-over screen in the frame of the loss. The window still holds
+// the frame before it: that picture fades out over the new screen, so that the player sees
+// what got through, under its marker.
+void Overlays::show_last_frame() {
+    Surface const& screen = game().platform().screen();
+    if (screen.width() != m_last_frame_picture->width() || screen.height() != m_last_frame_picture->height())
+        return;
+    effect_pictures::copy_opaque(*m_last_frame_picture, screen);
+    m_last_frame_step = last_frame_steps;
+    m_effects.add(last_frame_layer, last_frame_seconds, [this](Sprite& sprite, double age) {
+        int const step = static_cast<int>(std::ceil((1 - age / last_frame_seconds) * last_frame_steps));
+        if (age == 0)
+            return show_picture(sprite, m_last_frame_picture, 0, 0);
+        if (step == m_last_frame_step)
+            return;
+        m_last_frame_step = step;
+        auto const& picture = m_last_frame_canvas->next();
+        effect_pictures::draw_over(*picture, *m_last_frame_picture, 0, 0,
+                                   static_cast<double>(step) / last_frame_steps);
+        show_picture(sprite, picture, 0, 0);
+    });
 }
 
 void Overlays::mark_loss() {

@@ -2,8 +2,10 @@
 
 // What the player reads over the screens: the controls and the best score on the start
 // screen, the wave's banner and number, the shopkeeper's hint and the ring of his waiting
-// time, the pause, the place of a loss and the result on the game-over screen, the flash
-// of a purchase and the sound's notice. All of it lies in the UI group, above the shop.
+// time, the pause, the last moment of play fading under the place of a loss and the result
+// on the game-over screen, the flash of a purchase, the look of the shop's buy buttons under
+// the pointer, the sound's notice and the notice of best scores set aside. All of it lies in
+// the UI group, above the shop.
 
 #include "app/feedback/effect_pictures.h"
 #include "app/feedback/effects.h"
@@ -20,6 +22,7 @@ class TextLayout;
 class Overlays final : public GameListener {
 public:
     // Sprite layers, from the lowest.
+    static constexpr int last_frame_layer = 5;
     static constexpr int hud_layer = 10;
     static constexpr int banner_layer = 20;
     static constexpr int loss_layer = 30;
@@ -32,6 +35,12 @@ public:
     ~Overlays() override;
     Overlays(Overlays const&) = delete;
     Overlays& operator=(Overlays const&) = delete;
+
+    // How long the last frame of play takes to fade out over the game-over screen.
+    static constexpr double last_frame_seconds = 0.5;
+    // The pause on the start and game-over screens: a band along the top, leaving the
+    // buttons and the result clear.
+    static constexpr int menu_pause_height = 112;
 
     // "SON COUPÉ" or "SON ACTIVÉ" for a moment.
     void show_sound_notice(bool muted);
@@ -47,6 +56,9 @@ private:
     void update();
     void watch_shopkeeper();
     void watch_pause();
+    void watch_shop();
+    void show_last_frame();
+    void show_set_aside_notice();
     void show_best_score();
     void show_result(GameResult const& result);
     void mark_loss();
@@ -60,6 +72,13 @@ private:
     // Kept for the run, made at construction, so that memory stays flat from the first
     // game over on.
     RefPtr<Surface> m_pause_picture;
+    RefPtr<Surface> m_menu_pause_picture;
+    RefPtr<Surface> m_buy_hover_picture;
+    RefPtr<Surface> m_buy_pressed_picture;
+    // The window as the player last saw it before a loss, and the pictures it fades through.
+    RefPtr<Surface> m_last_frame_picture;
+    std::optional<effect_pictures::Canvas> m_last_frame_canvas;
+    int m_last_frame_step = -1;
     std::optional<effect_pictures::Fading> m_hint_picture;
     std::optional<effect_pictures::Canvas> m_ring_canvas;
     RefPtr<Surface> m_ring_track_picture;
@@ -72,10 +91,14 @@ private:
     RefPtr<Sprite> m_pause;
     RefPtr<Sprite> m_best_score;
     RefPtr<Sprite> m_result;
+    RefPtr<Sprite> m_buy_look;
+    RefPtr<Sprite> m_set_aside_notice;
 
     int m_ring_step = -1;
     // Where the last coin or shot got through, for the loss it causes.
     std::optional<Vector2> m_got_through;
+    // Told once a run, on the first start screen after it happened.
+    bool m_set_aside_told = false;
     std::unique_ptr<FrameHook> m_hook;
 };
 

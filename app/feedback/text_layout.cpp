@@ -23,6 +23,13 @@ RefPtr<Surface> TextLayout::text(int size, std::string_view words, Color color) 
     return effect_pictures::shadowed_text(*font, words, color);
 }
 
+RefPtr<Surface> TextLayout::outlined(int size, std::string_view words, Color color) const {
+    auto const& font = m_fonts.at(size);
+    if (!font)
+        return EMPTY_SURFACE();
+    return effect_pictures::outlined_text(*font, words, color);
+}
+
 RefPtr<Surface> TextLayout::panel(std::span<RefPtr<Surface> const> lines, Spacing spacing, Color background) {
     auto advance = [&](Surface const& line) {
         return spacing.line_height ? spacing.line_height : line.height() + 6;

@@ -32,6 +32,8 @@ public:
 
     // `words` in `color` over a dark shadow two pixels down and right.
     RefPtr<Surface> text(int size, std::string_view words, Color color) const;
+    // `words` in `color` inside a dark outline all around, for text over a busy field.
+    RefPtr<Surface> outlined(int size, std::string_view words, Color color) const;
 
     // The lines centred one below the other on a dark panel 48 pixels wider than the widest:
     // each line `line_height` pixels below the last, or its own height and 6 pixels when

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <string>
 
 namespace vorlix {
@@ -31,12 +32,19 @@ constexpr double burst_seconds = 0.45;
 constexpr double flash_seconds = 0.22;
 constexpr double ring_seconds = 0.3;
 constexpr double score_seconds = 0.9;
-constexpr double fire_flash_seconds = 0.3;
+constexpr double fire_flash_seconds = 0.4;
 
 constexpr Color gold_sparks[] = {{255, 230, 90, 255}, {255, 175, 40, 255}, {255, 255, 215, 255}};
 constexpr Color wizard_sparks[] = {{120, 200, 255, 255}, {185, 120, 255, 255}, {235, 225, 255, 255}};
 
 } // namespace
+
+struct WorldEffects::Label {
+    Vector2 centre;
+    double age = 0;
+    // The age at which a newer label near it made it give way.
+    std::optional<double> gave_way_at;
+};
 
 WorldEffects::WorldEffects(TextLayout const& text)
     : m_text(text), m_random(run_seed() ^ effects_stream), m_effects(RenderingGroup::DEFAULT),
@@ -50,10 +58,12 @@ WorldEffects::~WorldEffects() {
 
 void WorldEffects::game_started() {
     m_effects.clear();
+    m_labels.clear();
 }
 
 void WorldEffects::game_lost(GameResult const& /*result*/) {
     m_effects.clear();
+    m_labels.clear();
 }
 
 void WorldEffects::coin_hit(Entity const& coin, int reward) {
@@ -96,14 +106,30 @@ void WorldEffects::coin_hit(Entity const& coin, int reward) {
                   });
 
     // Built by appending: GCC 12 warns falsely (-Wrestrict) on "+" + std::to_string(...).
-    std::string label = "+";
-    label += std::to_string(reward);
-    auto const score = std::make_shared<Fading>(
-        m_text.text(TextLayout::score_size, label, wizard ? Color{175, 205, 255} : Color{255, 225, 80}));
-    m_effects.add(layer, score_seconds, [score, centre](Sprite& sprite, double age) {
+    std::string label_text = "+";
+    label_text += std::to_string(reward);
+    // Outlined: the wizard's pale blue must read on the violet sky as well as gold on grass.
+    auto const score = std::make_shared<Fading>(m_text.outlined(
+        TextLayout::score_size, label_text, wizard ? Color{175, 205, 255} : Color{255, 225, 80}));
+    // Older labels near this place give way: at full opacity for half their time, they would
+    // otherwise stand over the new one while the lane keeps killing there.
+    std::erase_if(m_labels, [](auto const& weak) { return weak.expired(); });
+    for (auto const& weak : m_labels)
+        if (auto older = weak.lock();
+            !older->gave_way_at &&
+            std::hypot(older->centre.x - centre.x, older->centre.y - centre.y) < give_way_distance)
+            older->gave_way_at = older->age;
+    auto const label = std::make_shared<Label>(Label{centre, 0, std::nullopt});
+    m_labels.push_back(label);
+    m_effects.add(layer, score_seconds, [score, label](Sprite& sprite, double age) {
+        label->age = age;
+        double opacity = (score_seconds - age) / (score_seconds / 2);
+        if (label->gave_way_at)
+            opacity = std::min(opacity, 1 - (age - *label->gave_way_at) / give_way_seconds);
         double const rise = 44 * std::sin(age / score_seconds * std::numbers::pi / 2);
         auto const& picture = score->picture();
-        show_picture(sprite, score->at((score_seconds - age) / (score_seconds / 2)),
+        Vector2 const centre = label->centre;
+        show_picture(sprite, score->at(std::max(0.0, opacity)),
                      static_cast<int>(centre.x) - picture->width() / 2,
                      static_cast<int>(centre.y - picture->height() - rise));
     });
@@ -111,11 +137,21 @@ void WorldEffects::coin_hit(Entity const& coin, int reward) {
 
 void WorldEffects::shot_blocked(Entity const& fire) {
     Vector2 const centre = centre_of(drawn_area(fire));
-    constexpr int radius = 70;
-    auto const flash = std::make_shared<Fading>(effect_pictures::glow(radius, {200, 240, 255, 235}));
-    m_effects.add(layer, fire_flash_seconds, [flash, centre](Sprite& sprite, double age) {
-        show_picture(sprite, flash->at(1 - age / fire_flash_seconds), static_cast<int>(centre.x) - radius,
-                     static_cast<int>(centre.y) - radius);
+    // A white-hot glow over the fire and a cold ring running out past its edges: it must
+    // read at a glance among coins, dragons and sparks.
+    constexpr int radius = 96;
+    constexpr int half = 128;
+    auto const glow = effect_pictures::glow(radius, {235, 250, 255, 255});
+    auto canvas = std::make_shared<Canvas>(2 * half, 2 * half);
+    m_effects.add(layer, fire_flash_seconds, [glow, canvas, centre](Sprite& sprite, double age) {
+        double const done = age / fire_flash_seconds;
+        auto const& picture = canvas->next();
+        effect_pictures::draw_over(*picture, *glow, half - radius, half - radius, 1 - done);
+        Color ring{150, 225, 255, 255};
+        ring.a = static_cast<std::uint8_t>(std::lround(255 * (1 - done)));
+        effect_pictures::draw_ring(*picture, half, half, static_cast<int>(48 + 76 * std::sqrt(done)), 8,
+                                   ring);
+        show_picture(sprite, picture, static_cast<int>(centre.x) - half, static_cast<int>(centre.y) - half);
     });
 }
 

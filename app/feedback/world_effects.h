@@ -9,6 +9,7 @@
 #include "game/listener.h"
 
 #include <memory>
+#include <vector>
 
 namespace vorlix {
 
@@ -30,8 +31,17 @@ public:
     void shot_blocked(Entity const& fire) override;
     void game_lost(GameResult const& result) override;
 
+    // A reward's label gives way this fast to a newer one near it, so that two never
+    // stack where the lane keeps killing at one place.
+    static constexpr double give_way_seconds = 0.12;
+    static constexpr double give_way_distance = 90;
+
+    struct Label;
+
 private:
     TextLayout const& m_text;
+    // The labels still shown, oldest first; each effect owns its own.
+    std::vector<std::weak_ptr<Label>> m_labels;
     SystemRandom m_random;
     Effects m_effects;
     std::unique_ptr<FrameHook> m_hook;

@@ -104,6 +104,7 @@ KeptFile::Look KeptFile::look(Understand const& understand, bool may_set_aside) 
     SetAside const aside = set_aside(m_path, std::time(nullptr));
     if (aside.kept_as) {
         seen.found = Found::set_aside;
+        m_set_aside_as = aside.kept_as;
         seen.line = what + "; kept aside as " + aside.kept_as->string() + "; " + m_words.afresh;
     } else {
         seen.line = what + "; cannot set it aside (" + aside.failure + "); " + m_words.stuck;

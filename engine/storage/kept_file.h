@@ -63,6 +63,8 @@ public:
              std::FILE* err);
 
     std::filesystem::path const& path() const { return m_path; }
+    // Where a broken file was set aside in this run, the last time one was.
+    std::optional<std::filesystem::path> const& set_aside_as() const { return m_set_aside_as; }
 
     // What the owner's format makes of the file's text.
     struct Verdict {
@@ -133,6 +135,7 @@ private:
     std::FILE* m_err;
     bool m_locked = false;
     bool m_left_alone = false;
+    std::optional<std::filesystem::path> m_set_aside_as;
     // Each line is told once a run: a read-only folder is not news at every save.
     std::set<std::string> m_reported;
 };

@@ -221,6 +221,10 @@ TEST(BestScoresTest, a_broken_file_is_kept_aside_with_one_line_and_never_written
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_TRUE(std::regex_match(lines[0], set_aside_line(path, BestScores::parse(text).problem)))
             << lines[0];
+        // The shell tells the player where it went.
+        ASSERT_TRUE(best.set_aside_as());
+        EXPECT_TRUE(fs::exists(*best.set_aside_as()));
+        EXPECT_TRUE(lines[0].find(best.set_aside_as()->string()) != std::string::npos) << lines[0];
         best.add({7, 1, "2026-12-15"});
         EXPECT_EQ(err.lines().size(), 1u);
         EXPECT_EQ(read_text(path), "vorlix best scores 1\n7 1 2026-12-15\n");
@@ -265,6 +269,7 @@ TEST(BestScoresTest, a_file_of_a_later_game_or_one_that_cannot_be_read_is_left_a
         best.add({50, 2, "2026-12-15"});
         EXPECT_EQ(scores(best.table()), (std::vector<int>{50, 40}));
         EXPECT_EQ(err.lines(), Lines{"vorlix: " + c.line});
+        EXPECT_FALSE(best.set_aside_as()) << "nothing was moved";
         Lines after = root.names();
         std::erase(after, "best_scores.txt.lock");
         EXPECT_EQ(after, before);

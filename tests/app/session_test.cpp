@@ -445,5 +445,44 @@ TEST_F(SessionStorageTest, what_the_player_changes_in_play_is_kept) {
     EXPECT_EQ(told(), "");
 }
 
+// The window's size is written when the game closes, and only when it changed: a game
+// closed without a change leaves the settings as they were, or writes none at all.
+TEST_F(SessionStorageTest, the_window_size_is_written_at_the_close_only_when_it_changed) {
+    std::string const file =
+        "[sound]\nvolume = 70\nmuted = false\n\n[window]\nfullscreen = false\nsize = 800x450\n";
+    struct Case {
+        char const* name;
+        std::optional<std::string> before;
+        std::optional<std::pair<int, int>> resized;
+        std::optional<WindowSize> written;
+    };
+    Case const cases[] = {
+        {"no file, no change", std::nullopt, std::nullopt, std::nullopt},
+        {"the same size again", file, std::pair{800, 450}, std::nullopt},
+        {"no file, a new size", std::nullopt, std::pair{900, 500}, WindowSize{900, 500}},
+        {"a new size", file, std::pair{1000, 560}, WindowSize{1000, 560}},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(config / "settings.ini");
+        if (c.before)
+            testing::write_text(config / "settings.ini", *c.before);
+        on_window = [&c](Platform& platform) {
+            if (c.resized)
+                platform.on_window_mode_changed(WindowMode{false, c.resized});
+        };
+        play(0, {});
+        if (c.written) {
+            EXPECT_EQ(SettingsFile::parse(settings_text()).settings.window, *c.written);
+        } else if (c.before) {
+            EXPECT_EQ(settings_text(), *c.before) << "left as it was";
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(config / "settings.ini")) << "nothing to write";
+        }
+    }
+    on_window = {};
+    EXPECT_EQ(told(), "");
+}
+
 } // namespace
 } // namespace vorlix

@@ -1,12 +1,15 @@
 #include "app/feedback/feedback.h"
 
+#include "app/records.h"
 #include "engine/core/log.h"
 #include "game/coin_spawner.h"
 #include "game/coins.h"
 #include "game/fire.h"
 #include "game/powerup_menu.h"
 #include "game/shopkeeper.h"
+#include "support/error_stream.h"
 #include "support/gameplay.h"
+#include "support/temporary_folder.h"
 
 #include <SDL.h>
 #include <algorithm>
@@ -292,27 +295,55 @@ TEST_F(FeedbackTest, a_game_sounds_as_it_is_played) {
         EXPECT_TRUE(known.contains(name)) << name;
 }
 
-// On the start screen, in a game and on the game-over screen alike.
-TEST_F(FeedbackTest, the_pause_dims_every_screen_and_says_how_to_resume) {
+// In play the whole field dims under PAUSE. On the start and game-over screens the pause
+// holds the next game: a band along the top says so, and JOUER or REJOUER stays as it was.
+TEST_F(FeedbackTest, the_pause_says_how_to_resume_and_leaves_the_menus_buttons_clear) {
     struct Pause {
         int frame;
         Color screen;
+        bool menu;
+        // The middle of the screen's button, or of the field.
+        Vector2 button;
     };
-    std::vector<Pause> const pauses{{1, MENU}, {6, GAME}, {12, GAME_OVER}};
+    std::vector<Pause> const pauses{
+        {1, MENU, true, {640, 360}}, {6, GAME, false, {640, 360}}, {50, GAME_OVER, true, {640, 500}}};
     press_left(3, 640, 360);
     release_left(4, 640, 360);
     at_frame(8, [&] { world().spawn_entity(make<ClassicCoinEntity>(1280, 300)); });
+    std::map<int, Color> paused_button;
     for (auto const& pause : pauses) {
         tap(pause.frame, SDLK_ESCAPE);
         tap(pause.frame + 1, SDLK_ESCAPE);
         at_frame(pause.frame, [&, pause] {
-            EXPECT_TRUE(veiled(screen_at(10, 10), pause.screen, 165));
-            EXPECT_GT(count_on_screen({490, 260, 300, 100}, {255, 255, 255}), 300) << "PAUSE";
-            EXPECT_GT(count_on_screen({440, 400, 400, 40}, {230, 230, 230}), 100) << "how to resume";
+            auto const x = static_cast<int>(pause.button.x);
+            auto const y = static_cast<int>(pause.button.y);
+            paused_button[pause.frame] = screen_at(x, y);
+            if (!pause.menu) {
+                EXPECT_TRUE(veiled(screen_at(10, 10), pause.screen, 165));
+                EXPECT_TRUE(veiled(screen_at(10, 700), pause.screen, 165));
+                EXPECT_GT(count_on_screen({490, 260, 300, 100}, {255, 255, 255}), 300) << "PAUSE";
+                EXPECT_GT(count_on_screen({440, 400, 400, 40}, {230, 230, 230}), 100) << "how to resume";
+                return;
+            }
+            EXPECT_TRUE(veiled(screen_at(10, 10), pause.screen, 190)) << "the band";
+            EXPECT_EQ(screen_at(10, Overlays::menu_pause_height + 4), pause.screen) << "below the band";
+            EXPECT_EQ(screen_at(10, 700), pause.screen);
+            EXPECT_GT(count_on_screen({240, 14, 800, 44}, {255, 255, 255}, 30), 300)
+                << "the next game starts paused";
+            EXPECT_GT(count_on_screen({440, 64, 400, 36}, {230, 230, 230}, 30), 100) << "how to resume";
+            EXPECT_EQ(count_on_screen({490, 260, 300, 100}, {255, 255, 255}, 30), 0)
+                << "no PAUSE over the button";
         });
-        at_frame(pause.frame + 1, [&, pause] { EXPECT_EQ(screen_at(10, 10), pause.screen); });
+        at_frame(pause.frame + 1, [&, pause] {
+            EXPECT_EQ(screen_at(10, 10), pause.screen);
+            if (pause.menu) {
+                EXPECT_EQ(paused_button[pause.frame],
+                          screen_at(static_cast<int>(pause.button.x), static_cast<int>(pause.button.y)))
+                    << "the button shows the same paused or not";
+            }
+        });
     }
-    launch(14);
+    launch(52);
 }
 
 struct KillCase {
@@ -351,11 +382,76 @@ TEST_P(FeedbackKillTest, a_kill_bursts_where_the_coin_was_and_raises_its_reward)
     EXPECT_TRUE(sound.has(wizard ? "coin_hit_wizard" : "coin_hit_gold"));
 }
 
+class FeedbackLabelTest : public FeedbackTest, public ::testing::WithParamInterface<bool> {};
+
+// Two wizard kills in a row, the second 60 pixels below the first (at (300, 360)), or one
+// alone: the first label, still at full opacity by its own clock, gives way to a newer one
+// near it rather than standing over it. The wizard's pale blue is in no spark, so only
+// labels count.
+TEST_P(FeedbackLabelTest, a_reward_label_gives_way_to_a_newer_one_near_it) {
+    bool const second = GetParam();
+    if (second) {
+        at_frame(10, [&] {
+            world().spawn_entity(make<WizardCoinEntity>(300, 360));
+            world().spawn_entity(make<DragonEntity>(1, 300, 360));
+        });
+    }
+    // The first label has risen above y 295; the second stands below y 300.
+    at_frame(24, [&] {
+        int const first = count_on_screen({250, 230, 132, 65}, {175, 205, 255}, 30);
+        if (second) {
+            EXPECT_EQ(first, 0) << "the first label is gone";
+            EXPECT_GT(count_on_screen({250, 300, 132, 80}, {175, 205, 255}, 30), 15) << "the new one shows";
+        } else {
+            EXPECT_GT(first, 15) << "a label alone keeps its time";
+        }
+    });
+    run_with_feedback(25, [&] {
+        world().spawn_entity(make<WizardCoinEntity>(300, 300));
+        world().spawn_entity(make<DragonEntity>(1, 300, 300));
+    });
+}
+
+// Kills every few frames at one place and near it, gold and wizard in turn: labels and
+// bursts overlap, fade through their canvases and leave. Each frame the window holds what a
+// full repaint gives, and once they are done nothing of them is left.
+TEST_F(FeedbackTest, kills_in_a_busy_lane_leave_nothing_behind) {
+    for (int kill = 0; kill < 12; ++kill)
+        at_frame(kill * 5, [&, kill] {
+            double const y = 300 + (kill % 3) * 24;
+            if (kill % 2)
+                world().spawn_entity(make<WizardCoinEntity>(300, y));
+            else
+                world().spawn_entity(make<ClassicCoinEntity>(300, y));
+            world().spawn_entity(make<DragonEntity>(1, 300, y));
+        });
+    std::string failure;
+    auto const expected = Surface::create(1280, 720);
+    FullRepaint full_repaint;
+    each_frame([&](int frame) {
+        if (!failure.empty())
+            return;
+        full_repaint.paint(*expected, *the_game().renderer);
+        if (auto const difference = first_difference(platform().screen(), *expected); !difference.empty())
+            failure = "frame " + std::to_string(frame) + " differs from a full repaint " + difference;
+    });
+    at_frame(130, [&] {
+        EXPECT_EQ(count_on_screen({150, 150, 320, 320}, ENGINE_BACKGROUND, 0), 320 * 320) << "all gone";
+    });
+    run_with_feedback(131, [] {});
+    EXPECT_EQ(failure, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kills, FeedbackLabelTest, ::testing::Bool(),
+                         [](auto const& info) { return info.param ? "followed" : "alone"; });
+
 INSTANTIATE_TEST_SUITE_P(Coins, FeedbackKillTest,
                          ::testing::Values(KillCase{"gold", false, {255, 225, 80}},
                                            KillCase{"wizard", true, {175, 205, 255}}),
                          [](auto const& info) { return info.param.name; });
 
+// The game-over screen comes in the frame of the loss; the field as last seen fades out
+// over it in half a second, under the marker.
 TEST_F(FeedbackTest, a_loss_is_marked_for_a_second_then_the_game_over_screen_is_whole) {
     press_left(1, 640, 360);
     release_left(2, 640, 360);
@@ -370,8 +466,17 @@ TEST_F(FeedbackTest, a_loss_is_marked_for_a_second_then_the_game_over_screen_is_
         ASSERT_TRUE(game_over);
         EXPECT_TRUE(reddened(1230, 275, 180)) << "the marker's ring";
         EXPECT_TRUE(reddened(1230, 316, 180)) << "the red flash";
-        EXPECT_EQ(screen_at(10, 10), GAME_OVER);
+        EXPECT_EQ(screen_at(10, 10), GAME) << "the field as last seen";
     });
+    at_frame(21, [&] {
+        Color const halfway = screen_at(10, 10);
+        EXPECT_NE(halfway, GAME) << "fading";
+        EXPECT_NE(halfway, GAME_OVER) << "fading";
+        EXPECT_GE(halfway.r, GAME.r);
+        EXPECT_LE(halfway.g, GAME.g);
+        EXPECT_TRUE(reddened(1230, 275, 180)) << "the marker above it";
+    });
+    at_frame(40, [&] { EXPECT_EQ(screen_at(10, 10), GAME_OVER) << "gone after half a second"; });
     at_frame(56, [&] { EXPECT_TRUE(reddened(1230, 275, 100)) << "still marked"; });
     at_frame(70, [&] {
         auto const expected = Surface::create(1280, 720);
@@ -380,6 +485,32 @@ TEST_F(FeedbackTest, a_loss_is_marked_for_a_second_then_the_game_over_screen_is_
     });
     launch_with_sound(71);
     EXPECT_TRUE(in_order(sound.heard, {"music:", "loss", "music:music_menu"}));
+}
+
+// An unreadable best-scores file was set aside: the first start screen says where, the
+// next one no more.
+TEST_F(FeedbackTest, the_start_screen_tells_once_that_unreadable_records_were_set_aside) {
+    testing::TemporaryFolder const data;
+    testing::write_text(data / "best_scores.txt", "not a table\n");
+    testing::ErrorStream errors;
+    BestScores scores(data.path(), errors.file());
+    Records records(scores);
+    ASSERT_TRUE(scores.set_aside_as());
+    constexpr Color notice{255, 200, 150};
+    at_frame(1, [&] {
+        EXPECT_GT(count_on_screen({0, 20, 1280, 40}, notice, 20), 200) << "the notice";
+        EXPECT_EQ(count_on_screen({0, 280, 1280, 440}, notice, 20), 0) << "only along the top";
+    });
+    at_frame(2, [&] {
+        tell(&GameListener::game_started);
+        tell(&GameListener::start_screen);
+    });
+    at_frame(3, [&] { EXPECT_EQ(count_on_screen({0, 20, 1280, 40}, notice, 20), 0) << "told once"; });
+    run(4, [&] {
+        layer.emplace(&sound, &records);
+        start_menu();
+    });
+    EXPECT_TRUE(scores.set_aside_as()->filename().string().starts_with("best_scores.txt.broken-"));
 }
 
 TEST_F(FeedbackTest, a_wave_shows_its_banner_then_keeps_its_number_in_a_corner) {
@@ -453,13 +584,66 @@ TEST_F(FeedbackTest, the_fire_flashes_when_it_blocks_a_shot) {
         EXPECT_EQ(count<WizardProjectileEntity>(), 0u);
         Color const centre = screen_at(1069, 360);
         EXPECT_GT(centre.b, 180) << "a cold white flash over the orange fire";
+        EXPECT_GT(std::min({centre.r, centre.g, centre.b}), 200) << "bright enough to read at a glance";
     });
-    at_frame(25, [&] { EXPECT_EQ(screen_at(1069, 360), FIRE); });
-    run_with_feedback(26, [&] {
+    // A tenth of a second and more in, the ring has run out past the fire's edges.
+    at_frame(10, [&] {
+        for (auto const& [x, y] :
+             {std::pair{1069 + 92, 360}, std::pair{1069, 360 - 92}, std::pair{1069 - 92, 360}}) {
+            Color const ring = screen_at(x, y);
+            EXPECT_GT(ring.b, 150) << "the ring at (" << x << ", " << y << ")";
+            EXPECT_GT(ring.b, ring.r);
+        }
+    });
+    at_frame(30, [&] { EXPECT_EQ(screen_at(1069, 360), FIRE); });
+    run_with_feedback(31, [&] {
         world().spawn_entity(make<FireEntity>(1024, 315));
         world().spawn_entity(make<WizardProjectileEntity>(1000, 340));
     });
     EXPECT_TRUE(sound.has("shot_blocked"));
+}
+
+// The buy button for piercing lies at (535, 160), 210 × 100. A point of it away from its
+// words, with the pointer away, over it, and pressing on it (held: nothing is bought).
+TEST_F(FeedbackTest, a_buy_button_brightens_under_the_pointer_and_darkens_while_pressed) {
+    enum class Pointer { Away, Over, Pressing };
+    struct Case {
+        Pointer pointer;
+        int frame;
+    };
+    std::vector<Case> const cases{
+        {Pointer::Away, 3}, {Pointer::Over, 6}, {Pointer::Pressing, 9}, {Pointer::Away, 12}};
+    auto sum = [](Color c) { return c.r + c.g + c.b; };
+    std::optional<Color> bare;
+    at_frame(1, [&] { bare = screen_at(545, 250); });
+    for (auto const& c : cases) {
+        if (c.pointer == Pointer::Away)
+            platform().move_pointer(c.frame - 1, 100, 650);
+        else if (c.pointer == Pointer::Over)
+            platform().move_pointer(c.frame - 1, 545, 250);
+        else
+            press_left(c.frame - 1, 545, 250);
+        if (c.pointer == Pointer::Pressing)
+            release_left(c.frame + 1, 100, 650);
+        at_frame(c.frame, [&, c] {
+            ASSERT_TRUE(bare);
+            Color const seen = screen_at(545, 250);
+            if (c.pointer == Pointer::Away)
+                EXPECT_EQ(seen, *bare) << "frame " << c.frame;
+            else if (c.pointer == Pointer::Over)
+                EXPECT_GT(sum(seen), sum(*bare) + 60) << "brighter under the pointer";
+            else
+                EXPECT_LT(sum(seen) + 40, sum(*bare)) << "darker while pressed";
+            EXPECT_EQ(screen_at(532, 250), PANEL) << "only the button";
+        });
+    }
+    run_with_feedback(13, [&] {
+        auto fire = make<FireEntity>(1024, 315);
+        world().spawn_entity(fire);
+        world().spawn_entity(make<PowerupMenu>(fire->powers));
+    });
+    EXPECT_FALSE(sound.has("purchase"));
+    EXPECT_FALSE(sound.has("purchase_refused"));
 }
 
 struct PurchaseCase {
