@@ -72,11 +72,15 @@ std::string cache_key(std::string_view folder, std::string_view path) {
 } // namespace
 
 Location find_location(fs::path const& executable_dir, fs::path const& development_root) {
-    // The installed layout is <prefix>/bin/vorlix with the pictures in <prefix>/share.
+    // The installed layout is <prefix>/bin/vorlix, or <prefix>/games/vorlix where Debian
+    // puts games, with the pictures in <prefix>/share.
     fs::path const bin = executable_dir.has_filename() ? executable_dir : executable_dir.parent_path();
     fs::path const installed = bin.parent_path() / "share" / "vorlix" / "assets";
-    if (bin.filename() == "bin" && directory_exists(installed))
+    if ((bin.filename() == "bin" || bin.filename() == "games") && directory_exists(installed))
         return {canonical_directory(installed), true};
+    // A package's build names no development tree.
+    if (development_root.empty())
+        throw FatalError("Cannot find the asset directory " + installed.string());
     if (directory_exists(development_root))
         return {canonical_directory(development_root), false};
     throw FatalError("Cannot find the asset directory: neither " + installed.string() + " nor " +
