@@ -25,8 +25,11 @@ std::string reason(int error) {
 // A name no other writer uses at the same time: hidden, beside the file, with this
 // process's id and a count.
 fs::path temporary_name(fs::path const& path, unsigned count) {
-    return path.parent_path() / ("." + path.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
-                                 std::to_string(count));
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) on "." + std::string in
+    // release builds.
+    std::string name = ".";
+    name += path.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(count);
+    return path.parent_path() / name;
 }
 
 std::optional<std::string> write_all(int descriptor, std::string_view text) {
