@@ -140,6 +140,9 @@ build_game() {
     cp "$root"/build/web-cmake/vorlix.{js,wasm,data} "$out/"
     cp "$root/tools/web/index.html" "$out/index.html"
     cp "$root/packaging/icons/128.png" "$out/icon.png"
+    # The game's licence, and the licence of the font packed into vorlix.data.
+    cp "$root/LICENSE" "$out/LICENSE"
+    mkdir -p "$out/licenses" && cp "$root/licenses/DejaVu.txt" "$out/licenses/"
     echo "Game built in $((SECONDS - start)) s into $out"
     for file in "$out"/vorlix.*; do
         printf '  %-12s %9d bytes, %9d gzipped\n' "$(basename "$file")" "$(stat -c %s "$file")" \
