@@ -138,7 +138,8 @@ build_game() {
     cmake --build "$root/build/web-cmake" -j "$jobs"
     rm -rf "$out" && mkdir -p "$out"
     cp "$root"/build/web-cmake/vorlix.{js,wasm,data} "$out/"
-    cp "$root/tools/web/index.html" "$out/index.html"
+    # The page carries the project's version (Web.cmake fills it in).
+    cp "$root/build/web-cmake/index.html" "$out/index.html"
     cp "$root/packaging/icons/128.png" "$out/icon.png"
     # The game's licence, and the licence of the font packed into vorlix.data.
     cp "$root/LICENSE" "$out/LICENSE"
