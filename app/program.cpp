@@ -17,6 +17,10 @@
 #include <exception>
 #include <memory>
 
+#ifndef VORLIX_VERSION
+#error "The build gives the project's version in VORLIX_VERSION."
+#endif
+
 namespace vorlix {
 
 std::string_view usage() {
@@ -33,6 +37,7 @@ std::string_view usage() {
            "  --mute          start with the sound off (M turns it on and off in the game)\n"
            "  --volume N      the sound's volume, a whole number from 0 to 100 (default 70)\n"
            "  --help          show this help and exit\n"
+           "  --version       show the name and version and exit\n"
            "\n"
            "Environment: VORLIX_FPS_CAP caps the frame rate (a whole number from 0 to 1000;\n"
            "0 or unset means no cap).\n";
@@ -46,6 +51,10 @@ ParsedOptions parse_options(std::span<char const* const> arguments) {
         std::string_view const argument = arguments[i];
         if (argument == "--help" || argument == "-h") {
             options.mode = ProgramOptions::Mode::Help;
+            return {options, {}};
+        }
+        if (argument == "--version") {
+            options.mode = ProgramOptions::Mode::Version;
             return {options, {}};
         }
         if (argument == "--record" || argument == "--replay") {
@@ -156,6 +165,10 @@ int run_program(std::span<char const* const> arguments, std::FILE* out, std::FIL
     }
     if (parsed.options->mode == ProgramOptions::Mode::Help) {
         std::fputs(std::string(usage()).c_str(), out);
+        return 0;
+    }
+    if (parsed.options->mode == ProgramOptions::Mode::Version) {
+        std::fputs((std::string(game_name) + " " VORLIX_VERSION "\n").c_str(), out);
         return 0;
     }
     try {

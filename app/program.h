@@ -13,7 +13,7 @@
 namespace vorlix {
 
 struct ProgramOptions {
-    enum class Mode { Play, Record, Replay, Help };
+    enum class Mode { Play, Record, Replay, Help, Version };
     Mode mode = Mode::Play;
     std::filesystem::path file;
     bool headless = false;

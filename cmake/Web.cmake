@@ -1,6 +1,6 @@
 # The browser build (Emscripten): the libraries come from the prefix that tools/web.sh
 # builds from Debian's source packages, the pictures and the font are packed into
-# vorlix.data, and the page is web/index.html.
+# vorlix.data, and the page is web/index.html with the project's version filled in.
 
 find_package(SDL2 CONFIG REQUIRED)
 find_package(SDL2_image CONFIG REQUIRED)
@@ -58,3 +58,5 @@ set(VORLIX_WEB_LINK_OPTIONS
     "SHELL:--exclude-file */src"
     "SHELL:--preload-file ${VORLIX_WEB_FONT}@/fonts/DejaVuSans-Bold.ttf"
     "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/packaging/icons/128.png@/icon.png")
+
+configure_file(${PROJECT_SOURCE_DIR}/web/index.html ${CMAKE_BINARY_DIR}/index.html @ONLY)

@@ -73,13 +73,17 @@ std::string cache_key(std::string_view folder, std::string_view path) {
 } // namespace
 
 Location find_location(fs::path const& executable_dir, fs::path const& development_root) {
-    // The installed layout is <prefix>/bin/<name> with the pictures in <prefix>/share/<name>.
+    // The installed layout is <prefix>/bin/<name>, or <prefix>/games/<name> where Debian puts
+    // games, with the pictures in <prefix>/share/<name>.
     fs::path const bin = executable_dir.has_filename() ? executable_dir : executable_dir.parent_path();
     // The name is read only where it counts: a tool run from the build tree may find its
     // pictures before it gives the application's name.
     auto const installed = [&] { return bin.parent_path() / "share" / app_name() / "assets"; };
-    if (bin.filename() == "bin" && directory_exists(installed()))
+    if ((bin.filename() == "bin" || bin.filename() == "games") && directory_exists(installed()))
         return {canonical_directory(installed()), true};
+    // A package's build names no development tree.
+    if (development_root.empty())
+        throw FatalError("Cannot find the asset directory " + installed().string());
     if (directory_exists(development_root))
         return {canonical_directory(development_root), false};
     throw FatalError("Cannot find the asset directory: neither " + installed().string() + " nor " +

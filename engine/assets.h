@@ -45,9 +45,10 @@ struct Location {
     bool packaged = false;
 };
 // Where the asset root lies for a program in `executable_dir`: in an installed layout
-// (<prefix>/bin beside <prefix>/share/<app_name()>/assets) when there is one, else at
-// `development_root`. Canonical; throws FatalError naming both places when neither is a
-// directory.
+// (<prefix>/bin or <prefix>/games beside <prefix>/share/<app_name()>/assets) when there is
+// one, else at `development_root`. Canonical; throws FatalError naming both places when
+// neither is a directory, or the installed one alone when `development_root` is empty (a
+// package's build, which names no development tree).
 Location find_location(std::filesystem::path const& executable_dir,
                        std::filesystem::path const& development_root);
 

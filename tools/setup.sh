@@ -1,21 +1,33 @@
 #!/usr/bin/env bash
 # Installs what building, testing and running Vorlix need on a Debian 12 machine.
 # Quick when everything is there already; needs root (or sudo) otherwise. With --web, also
-# what the browser build needs.
+# what the browser build needs; with --release, also what tools/release.sh checks with.
 set -euo pipefail
 
 packages=(
-    g++ cmake ninja-build pkg-config
+    g++ cmake ninja-build pkg-config python3 scdoc
     libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
     libfontconfig-dev fontconfig fonts-dejavu-core libinih-dev
     libgtest-dev
     xvfb xauth python3-xlib xdotool openbox x11-apps
-    desktop-file-utils appstream dpkg-dev
+    desktop-file-utils appstream dpkg-dev man-db
 )
-# The browser build (tools/web.sh) also needs a compiler to WebAssembly, node and a browser.
-if [[ ${1:-} == --web ]]; then
-    packages+=(emscripten nodejs chromium python3 python3-fonttools)
-fi
+web=0
+for option in "$@"; do
+    case $option in
+    # The browser build (tools/web.sh) also needs a compiler to WebAssembly, node and a browser.
+    --web)
+        web=1
+        packages+=(emscripten nodejs chromium python3-fonttools)
+        ;;
+    # A release is dated by its commit and checked by Debian's lintian.
+    --release) packages+=(git lintian) ;;
+    *)
+        echo "vorlix: unknown option '$option' (tools/setup.sh takes --web and --release)" >&2
+        exit 2
+        ;;
+    esac
+done
 
 missing=()
 for package in "${packages[@]}"; do
@@ -24,7 +36,7 @@ for package in "${packages[@]}"; do
     fi
 done
 # Some nodejs builds bring npm themselves and conflict with Debian's npm package.
-if [[ ${1:-} == --web ]] && ! command -v npm >/dev/null; then
+if ((web)) && ! command -v npm >/dev/null; then
     missing+=(npm)
 fi
 

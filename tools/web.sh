@@ -138,8 +138,27 @@ build_game() {
     cmake --build "$root/build/web-cmake" -j "$jobs"
     rm -rf "$out" && mkdir -p "$out"
     cp "$root"/build/web-cmake/vorlix.{js,wasm,data} "$out/"
-    cp "$root/web/index.html" "$out/index.html"
+    # Emscripten's file packager gives each build's vorlix.data a random id, written into
+    # vorlix.js (for its cache, which the page does not use): the id made from the data
+    # instead, so that two builds of one commit give the same files.
+    python3 - "$out/vorlix.js" "$out/vorlix.data" <<'PY'
+import hashlib, re, sys, uuid
+script, data = sys.argv[1], sys.argv[2]
+with open(data, "rb") as file:
+    made = uuid.UUID(bytes=hashlib.sha256(file.read()).digest()[:16])
+with open(script, encoding="utf-8") as file:
+    text, count = re.subn(r'"package_uuid":"[0-9a-f-]{36}"', f'"package_uuid":"{made}"', file.read())
+if count != 1:
+    sys.exit(f"vorlix: {script} holds {count} package ids, not one")
+with open(script, "w", encoding="utf-8") as file:
+    file.write(text)
+PY
+    # The page carries the project's version (Web.cmake fills it in).
+    cp "$root/build/web-cmake/index.html" "$out/index.html"
     cp "$root/packaging/icons/128.png" "$out/icon.png"
+    # The game's licence, and the licence of the font packed into vorlix.data.
+    cp "$root/LICENSE" "$out/LICENSE"
+    mkdir -p "$out/licenses" && cp "$root/licenses/DejaVu.txt" "$out/licenses/"
     echo "Game built in $((SECONDS - start)) s into $out"
     for file in "$out"/vorlix.*; do
         printf '  %-12s %9d bytes, %9d gzipped\n' "$(basename "$file")" "$(stat -c %s "$file")" \

@@ -58,8 +58,12 @@ std::string format_shortest(double value) {
 
     if (exponent < -4 || exponent >= 16) {
         std::string text = sign + digits.substr(0, 1);
-        if (digits.size() > 1)
-            text += "." + digits.substr(1);
+        // Appended apart: GCC 12 warns falsely (-Wrestrict) on "." + std::string in release
+        // builds.
+        if (digits.size() > 1) {
+            text += '.';
+            text += digits.substr(1);
+        }
         char exponent_text[16];
         std::snprintf(exponent_text, sizeof exponent_text, "e%c%02d", exponent < 0 ? '-' : '+',
                       std::abs(exponent));

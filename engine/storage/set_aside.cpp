@@ -18,7 +18,13 @@ SetAside set_aside(fs::path const& path, std::time_t when) {
 
     SetAside result;
     for (int count = 1;; ++count) {
-        fs::path const name = count == 1 ? first : fs::path(first) += "-" + std::to_string(count);
+        // Built by appending: GCC 12 warns falsely (-Wrestrict) on "-" + std::to_string(...)
+        // in release builds.
+        fs::path name = first;
+        if (count > 1) {
+            name += "-";
+            name += std::to_string(count);
+        }
         int const error = host::rename_without_replacing(path, name);
         if (error == 0) {
             result.kept_as = name;

@@ -23,7 +23,11 @@ std::string reason(int error) {
 
 // The start of every temporary file's name for `path`: hidden, beside the file.
 std::string temporary_prefix(fs::path const& path) {
-    return "." + path.filename().string() + ".tmp-";
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) on "." + std::string in
+    // release builds.
+    std::string prefix = ".";
+    prefix += path.filename().string() + ".tmp-";
+    return prefix;
 }
 
 // A name no other writer uses at the same time: with this process's id and a count.

@@ -37,6 +37,13 @@ TEST(ProgramOptionsTest, the_command_line_is_read_or_refused_in_one_line) {
         {{}, "", Mode::Play, "", false},
         {{"--help"}, "", Mode::Help, "", false},
         {{"--record", "run.replay", "--help"}, "", Mode::Help, "run.replay", false},
+        {{"--version"}, "", Mode::Version, "", false},
+        {{"--version", "--fast"}, "", Mode::Version, "", false},
+        {{"--help", "--version"}, "", Mode::Help, "", false},
+        {{"--version", "--help"}, "", Mode::Version, "", false},
+        {{"--mute", "--version"}, "", Mode::Version, "", false},
+        {{"--fast", "--version"}, "unknown option '--fast'", Mode::Play, "", false},
+        {{"-version"}, "unknown option '-version'", Mode::Play, "", false},
         {{"--record", "run.replay"}, "", Mode::Record, "run.replay", false},
         {{"--replay", "run.replay"}, "", Mode::Replay, "run.replay", false},
         {{"--replay", "run.replay", "--headless"}, "", Mode::Replay, "run.replay", true},
@@ -118,6 +125,13 @@ TEST(ProgramTest, help_and_bad_command_lines_answer_without_starting_the_game) {
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out, usage());
     EXPECT_EQ(help.err, "");
+    EXPECT_NE(help.out.find("\n  --version "), std::string::npos) << help.out;
+
+    // The version is the project's, from CMakeLists.txt.
+    auto const version = run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, std::string("vorlix ") + VORLIX_PROJECT_VERSION + "\n");
+    EXPECT_EQ(version.err, "");
 
     auto const unknown = run({"--fast"});
     EXPECT_EQ(unknown.status, 2);

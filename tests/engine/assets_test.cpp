@@ -257,6 +257,7 @@ TEST_F(AssetLocationTreeTest, an_installed_layout_wins_over_the_development_tree
     fs::path const installed = directory("prefix/share/vorlix/assets");
     fs::path const development = directory("repo/assets");
     directory("prefix/bin");
+    directory("prefix/games");
     directory("repo/build/share/vorlix/assets");
     fs::create_directory_symlink(top / "prefix", top / "linked-prefix");
     fs::create_directory_symlink(top / "repo/assets", top / "linked-assets");
@@ -273,9 +274,14 @@ TEST_F(AssetLocationTreeTest, an_installed_layout_wins_over_the_development_tree
         {"installed, as SDL names the directory", top / "prefix/bin/", development, installed, true},
         {"installed under a linked prefix", top / "linked-prefix/bin", development, installed, true},
         {"installed, without a development tree", top / "prefix/bin", top / "nowhere", installed, true},
+        {"installed where Debian puts games", top / "prefix/games", development, installed, true},
+        {"installed by a package, whose build names no development tree", top / "prefix/games", fs::path(),
+         installed, true},
+        {"installed in bin by a package's build", top / "prefix/bin/", fs::path(), installed, true},
         // repo/build/share/vorlix/assets exists, but a build folder is no installed bin.
         {"development build", top / "repo/build/release", development, development, false},
         {"development build in a folder named bin", top / "repo/bin", development, development, false},
+        {"development build in a folder named games", top / "repo/games", development, development, false},
         {"development tree through a link", top / "repo/build/test/tests", top / "linked-assets", development,
          false},
     };
@@ -287,17 +293,32 @@ TEST_F(AssetLocationTreeTest, an_installed_layout_wins_over_the_development_tree
     }
 }
 
-TEST_F(AssetLocationTreeTest, no_asset_directory_anywhere_stops_naming_both_places) {
-    fs::path const executable_dir = directory("prefix/bin");
+TEST_F(AssetLocationTreeTest, no_asset_directory_anywhere_stops_naming_the_places_looked_at) {
     fs::path const development = top / "repo/assets";
+    std::string const installed = (top / "prefix/share/vorlix/assets").string();
 
-    try {
-        assets::find_location(executable_dir, development);
-        ADD_FAILURE() << "no failure";
-    } catch (FatalError const& error) {
-        EXPECT_EQ(std::string(error.what()), "Cannot find the asset directory: neither " +
-                                                 (top / "prefix/share/vorlix/assets").string() + " nor " +
-                                                 development.string() + " exists");
+    struct Case {
+        char const* name;
+        fs::path executable_dir;
+        fs::path development_root;
+        std::string message;
+    };
+    Case const cases[] = {
+        {"a development build", directory("prefix/bin"), development,
+         "Cannot find the asset directory: neither " + installed + " nor " + development.string() +
+             " exists"},
+        // A package's build names no development tree, so only the installed place is told.
+        {"a package's build", directory("prefix/games"), fs::path(),
+         "Cannot find the asset directory " + installed},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            assets::find_location(c.executable_dir, c.development_root);
+            ADD_FAILURE() << "no failure";
+        } catch (FatalError const& error) {
+            EXPECT_EQ(std::string(error.what()), c.message);
+        }
     }
 }
 

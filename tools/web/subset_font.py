@@ -90,6 +90,8 @@ def main():
     subsetter = subset.Subsetter(options)
     subsetter.populate(unicodes=sorted(wanted))
     subsetter.subset(full)
+    # The cut face keeps the full face's date, so that every build of it gives the same bytes.
+    full.recalcTimestamp = False
     full.save(output)
 
     original = TTFont(source)

@@ -25,7 +25,7 @@ fs::path find_window_icon(fs::path const& executable_dir, fs::path const& develo
     fs::path const bin = executable_dir.has_filename() ? executable_dir : executable_dir.parent_path();
     fs::path const installed =
         bin.parent_path() / "share/icons/hicolor/128x128/apps/io.github.vorlix.Vorlix.png";
-    if (bin.filename() == "bin" && file_exists(installed))
+    if ((bin.filename() == "bin" || bin.filename() == "games") && file_exists(installed))
         return installed;
     if (file_exists(development_icon))
         return development_icon;

@@ -9,9 +9,9 @@ struct SDL_Window;
 
 namespace vorlix {
 
-// The icon for a program in `executable_dir`: in an installed layout (<prefix>/bin
-// beside <prefix>/share/icons/hicolor/128x128/apps/io.github.vorlix.Vorlix.png) when
-// that file exists, else `development_icon` when it exists, else an empty path.
+// The icon for a program in `executable_dir`: in an installed layout (<prefix>/bin or
+// <prefix>/games beside <prefix>/share/icons/hicolor/128x128/apps/io.github.vorlix.Vorlix.png)
+// when that file exists, else `development_icon` when it exists, else an empty path.
 std::filesystem::path find_window_icon(std::filesystem::path const& executable_dir,
                                        std::filesystem::path const& development_icon);
 // The icon for the running program, or an empty path when there is none.

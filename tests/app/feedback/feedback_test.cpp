@@ -8,7 +8,9 @@
 #include "game/powerup_menu.h"
 #include "game/shopkeeper.h"
 #include "support/error_stream.h"
+#include "support/full_repaint.h"
 #include "support/gameplay.h"
+#include "support/pictures.h"
 #include "support/temporary_folder.h"
 
 #include <SDL.h>
@@ -21,6 +23,9 @@
 
 namespace vorlix {
 namespace {
+
+using testing::first_difference;
+using testing::FullRepaint;
 
 // What the feedback plays: effects by name, music as "music:NAME" ("music:" stops it).
 class RecordingSound final : public SoundSink {
@@ -77,60 +82,6 @@ int count_near(Surface const& screen, Rect area, Color colour, int tolerance = 4
         }
     return found;
 }
-
-// The first pixel where two pictures of the window differ, as text; empty when none.
-std::string first_difference(Surface const& a, Surface const& b) {
-    SDL_LockSurface(a.sdl());
-    SDL_LockSurface(b.sdl());
-    std::string found;
-    for (int y = 0; y < 720 && found.empty(); ++y) {
-        auto const* row_a = static_cast<Uint8 const*>(a.sdl()->pixels) + y * a.sdl()->pitch;
-        auto const* row_b = static_cast<Uint8 const*>(b.sdl()->pixels) + y * b.sdl()->pitch;
-        if (std::memcmp(row_a, row_b, 1280 * 4) == 0)
-            continue;
-        for (int x = 0; x < 1280; ++x)
-            if (std::memcmp(row_a + x * 4, row_b + x * 4, 4) != 0) {
-                found = "at (" + std::to_string(x) + ", " + std::to_string(y) + ")";
-                break;
-            }
-    }
-    SDL_UnlockSurface(b.sdl());
-    SDL_UnlockSurface(a.sdl());
-    return found;
-}
-
-// Paints the window as a full repaint draws it: the background, the world group, then the
-// UI group unless left out.
-class FullRepaint {
-public:
-    void paint(Surface& picture, RenderingSystem& renderer, bool with_ui = true) {
-        picture.copy_area(*renderer.background(), renderer.background()->rect(), 0, 0);
-        for (auto group : {RenderingGroup::DEFAULT, RenderingGroup::UI}) {
-            if (group == RenderingGroup::UI && !with_ui)
-                break;
-            for (auto const& sprite : renderer.group(group).sprites())
-                if (!shows_nothing(*sprite->image))
-                    picture.blit(*sprite->image, sprite->rect.x, sprite->rect.y);
-        }
-    }
-
-private:
-    // The test's scenery pictures are wholly transparent and as large as the window: leaving
-    // them out changes no pixel, and spares the encoding SDL makes again for every other
-    // surface a prepared picture is drawn on. Pictures live as long as the run, so their
-    // addresses name them here.
-    bool shows_nothing(Surface const& picture) {
-        if (picture.width() < 1280)
-            return false;
-        auto [found, added] = m_transparent.try_emplace(&picture, true);
-        for (int y = 0; added && y < picture.height() && found->second; ++y)
-            for (int x = 0; x < picture.width() && found->second; ++x)
-                found->second = picture.pixel(x, y).a == 0;
-        return found->second;
-    }
-
-    std::map<Surface const*, bool> m_transparent;
-};
 
 // The plain colours of the test pictures.
 constexpr Color MENU{10, 10, 40};

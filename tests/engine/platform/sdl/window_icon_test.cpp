@@ -41,6 +41,7 @@ TEST_F(WindowIconTreeTest, an_installed_icon_wins_over_the_development_trees) {
     fs::path const installed = file(fs::path("prefix") / installed_icon);
     fs::path const development = file("repo/packaging/icons/128.png");
     directory("prefix/bin");
+    directory("prefix/games");
     file(fs::path("repo/build") / installed_icon);
     directory("repo/build/bin");
     directory("bare/bin");
@@ -58,6 +59,10 @@ TEST_F(WindowIconTreeTest, an_installed_icon_wins_over_the_development_trees) {
         {"installed", top / "prefix/bin", development, installed},
         {"installed, as SDL names the directory", top / "prefix/bin/", development, installed},
         {"installed, without a development tree", top / "prefix/bin", top / "nowhere.png", installed},
+        {"installed where Debian puts games", top / "prefix/games", development, installed},
+        {"installed by a package, whose build names no development icon", top / "prefix/games", fs::path(),
+         installed},
+        {"a package's build outside an installed layout", top / "bare/bin", fs::path(), fs::path()},
         // repo/build/share/... exists, but the program is not in repo/build/bin.
         {"development build", top / "repo/build/release", development, development},
         {"installed without an icon", top / "bare/bin", development, development},
