@@ -156,18 +156,18 @@ RefPtr<Surface> outlined_text(Font const& font, std::string_view text, Color col
     int const margin = thickness;
     auto surface = transparent(front->width() + 2 * margin + 2, front->height() + 2 * margin + 2);
     // The shadow, then the outline: the text stamped dark at every offset within the ring.
-    draw_over(*surface, *dark, margin + 2, margin + 2);
+    surface->draw_over(*dark, margin + 2, margin + 2);
     for (int dy = -thickness; dy <= thickness; ++dy)
         for (int dx = -thickness; dx <= thickness; ++dx)
             if ((dx != 0 || dy != 0) && dx * dx + dy * dy <= thickness * thickness + 1)
-                draw_over(*surface, *dark, margin + dx, margin + dy);
-    draw_over(*surface, *front, margin, margin);
+                surface->draw_over(*dark, margin + dx, margin + dy);
+    surface->draw_over(*front, margin, margin);
     return surface;
 }
 
 void copy_opaque(Surface& target, Surface const& source) {
     target.copy_area(source, source.rect(), 0, 0);
-    Pixels pixels(target.sdl());
+    PixelLock const pixels(target);
     for (int y = 0; y < target.height(); ++y) {
         Uint32* row = pixels.row(y);
         for (int x = 0; x < target.width(); ++x)

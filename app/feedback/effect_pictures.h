@@ -23,11 +23,6 @@ RefPtr<Surface> transparent(int width, int height);
 // Makes every pixel transparent.
 void clear(Surface& target);
 
-// Surface::draw_over, as the feedback layer calls it.
-inline void draw_over(Surface& target, Surface const& source, int x, int y, double opacity = 1) {
-    target.draw_over(source, x, y, opacity);
-}
-
 // A disc of `radius` whose colour is `color` at the centre and fades to nothing at the edge
 // (alpha falling with the square of the distance); (2 × radius) pixels square.
 RefPtr<Surface> glow(int radius, Color color);

@@ -69,16 +69,16 @@ Overlays::Overlays(TextLayout const& text, Records const* records)
     m_pause_picture = effect_pictures::panel(1280, 720, {0, 0, 0, 165});
     auto const title = m_text.text(TextLayout::pause_size, "PAUSE", {255, 255, 255});
     auto const line = m_text.text(TextLayout::hint_size, "ÉCHAP POUR REPRENDRE", {230, 230, 230});
-    effect_pictures::draw_over(*m_pause_picture, *title, (1280 - title->width()) / 2, 260);
-    effect_pictures::draw_over(*m_pause_picture, *line, (1280 - line->width()) / 2, 400);
+    m_pause_picture->draw_over(*title, (1280 - title->width()) / 2, 260);
+    m_pause_picture->draw_over(*line, (1280 - line->width()) / 2, 400);
     // Escape on a menu pauses the next game before it starts: say so, and leave JOUER,
     // REJOUER and the result in sight.
     m_menu_pause_picture = effect_pictures::panel(1280, menu_pause_height, {0, 0, 0, 190});
     auto const held =
         m_text.text(TextLayout::hint_size, "PAUSE : LA PARTIE COMMENCERA EN PAUSE", {255, 255, 255});
     auto const resume = m_text.text(TextLayout::hud_size, "ÉCHAP POUR REPRENDRE", {230, 230, 230});
-    effect_pictures::draw_over(*m_menu_pause_picture, *held, (1280 - held->width()) / 2, 18);
-    effect_pictures::draw_over(*m_menu_pause_picture, *resume, (1280 - resume->width()) / 2, 68);
+    m_menu_pause_picture->draw_over(*held, (1280 - held->width()) / 2, 18);
+    m_menu_pause_picture->draw_over(*resume, (1280 - resume->width()) / 2, 68);
     auto const buy = PowerupMenu::BUY_BUTTON_SIZE;
     m_buy_hover_picture =
         effect_pictures::panel(static_cast<int>(buy.x), static_cast<int>(buy.y), {255, 255, 255, 70});
@@ -293,8 +293,7 @@ void Overlays::show_last_frame() {
             return;
         m_last_frame_step = step;
         auto const& picture = m_last_frame_canvas->next();
-        effect_pictures::draw_over(*picture, *m_last_frame_picture, 0, 0,
-                                   static_cast<double>(step) / last_frame_steps);
+        picture->draw_over(*m_last_frame_picture, 0, 0, static_cast<double>(step) / last_frame_steps);
         show_picture(sprite, picture, 0, 0);
     });
 }
@@ -314,8 +313,7 @@ void Overlays::mark_loss() {
     });
     auto ring = effect_pictures::ring(marker_radius, 7, {255, 45, 35, 255});
     auto const cross = m_text.text(TextLayout::banner_size, "✕", {255, 45, 35});
-    effect_pictures::draw_over(*ring, *cross, marker_radius - cross->width() / 2,
-                               marker_radius - cross->height() / 2);
+    ring->draw_over(*cross, marker_radius - cross->width() / 2, marker_radius - cross->height() / 2);
     auto const marker = std::make_shared<Fading>(std::move(ring));
     m_effects.add(loss_layer, loss_marker_seconds, [marker, place](Sprite& sprite, double age) {
         // Three beats, then a fade in the last fifth of a second.
@@ -333,7 +331,7 @@ void Overlays::wave_listed(int level) {
     auto const title = m_text.text(TextLayout::banner_size, words, {255, 230, 140});
     int const width = title->width() + 240;
     auto band = effect_pictures::panel(width, 96, {0, 0, 0, 120});
-    effect_pictures::draw_over(*band, *title, (width - title->width()) / 2, (96 - title->height()) / 2);
+    band->draw_over(*title, (width - title->width()) / 2, (96 - title->height()) / 2);
     // It drops into place at once and fades out in a few steps: a wide picture is costly to
     // fade finely, and waves come often.
     auto const banner = std::make_shared<Fading>(std::move(band), 6);

@@ -43,7 +43,7 @@ RefPtr<Surface> TextLayout::panel(std::span<RefPtr<Surface> const> lines, Spacin
     auto picture = effect_pictures::panel(width, height, background);
     int y = spacing.top;
     for (auto const& line : lines) {
-        effect_pictures::draw_over(*picture, *line, (width - line->width()) / 2, y);
+        picture->draw_over(*line, (width - line->width()) / 2, y);
         y += advance(*line);
     }
     return picture;

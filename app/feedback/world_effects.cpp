@@ -91,8 +91,7 @@ void WorldEffects::coin_hit(Entity const& coin, int reward) {
                   [canvas, sparks, flash, ring_color, size, centre](Sprite& sprite, double age) {
                       auto const& picture = canvas->next();
                       if (age < flash_seconds)
-                          effect_pictures::draw_over(*picture, *flash, half - size, half - size,
-                                                     1 - age / flash_seconds);
+                          picture->draw_over(*flash, half - size, half - size, 1 - age / flash_seconds);
                       if (age < ring_seconds) {
                           double const grown = age / ring_seconds;
                           Color color = ring_color;
@@ -146,7 +145,7 @@ void WorldEffects::shot_blocked(Entity const& fire) {
     m_effects.add(layer, fire_flash_seconds, [glow, canvas, centre](Sprite& sprite, double age) {
         double const done = age / fire_flash_seconds;
         auto const& picture = canvas->next();
-        effect_pictures::draw_over(*picture, *glow, half - radius, half - radius, 1 - done);
+        picture->draw_over(*glow, half - radius, half - radius, 1 - done);
         Color ring{150, 225, 255, 255};
         ring.a = static_cast<std::uint8_t>(std::lround(255 * (1 - done)));
         effect_pictures::draw_ring(*picture, half, half, static_cast<int>(48 + 76 * std::sqrt(done)), 8,
