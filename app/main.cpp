@@ -1,4 +1,6 @@
+#include "app/identity.h"
 #include "app/program.h"
+#include "engine/core/app_name.h"
 #include "engine/platform/host.h"
 
 #include <cstdlib>
@@ -10,7 +12,8 @@ int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "emscripten", 0);
 #endif
     // Best scores and settings live under the home folder, which a browser keeps in
-    // IndexedDB: read back before the run starts.
+    // IndexedDB: read back before the run starts, telling problems under the game's name.
+    vorlix::set_app_name(vorlix::game_name);
     vorlix::host::open_kept_files();
     return vorlix::run_program(
         std::span<char const* const>(argv + 1, static_cast<std::size_t>(argc > 0 ? argc - 1 : 0)));

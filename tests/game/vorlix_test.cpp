@@ -232,7 +232,8 @@ TEST_F(ScreensTest, losing_shows_the_final_score_and_a_restart_button) {
         EXPECT_EQ(life, -1);
         EXPECT_EQ(count<RestartButtonEntity>(), 1u);
     });
-    launch(9);
+    // Bare: the screen checked is the rules' own, without the shell's fading last frame.
+    launch(9, {.feedback = false});
     // Everything but the score text went, in spawn order; the coin went before the loss.
     auto const destroyed = lines_starting("Destroying ");
     std::vector<std::string> entities;
@@ -269,7 +270,8 @@ TEST_F(ScreensTest, the_buttons_light_up_under_the_pointer) {
     at_frame(7, [&] { EXPECT_EQ(screen_at(640, 445), restart_button); });
     at_frame(8, [&] { EXPECT_EQ(screen_at(640, 445), restart_lit); });
     at_frame(9, [&] { EXPECT_EQ(screen_at(640, 445), restart_button); });
-    launch(10);
+    // Bare: the shell's fading last frame lies over REJOUER for half a second.
+    launch(10, {.feedback = false});
     EXPECT_EQ(lines_starting("Destroying RestartButtonEntity").size(), 0u) << "looked at, not pressed";
 }
 

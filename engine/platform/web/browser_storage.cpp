@@ -24,6 +24,16 @@ EM_ASYNC_JS(void, open_browser_storage, (char const* prefix), {
         });
     });
 });
+
+EM_JS(void, keep_browser_storage, (char const* prefix), {
+    if (typeof IDBFS == "undefined" || typeof indexedDB == "undefined")
+        return;
+    var told = UTF8ToString(prefix);
+    FS.syncfs(false, function(error) {
+        if (error)
+            err(told + "cannot keep the saved files in the browser: " + error);
+    });
+});
 // clang-format on
 
 namespace vorlix::host {
@@ -40,17 +50,7 @@ void open_kept_files() {
 }
 
 void keep_files() {
-    // clang-format off
-    EM_ASM({
-        if (typeof IDBFS != "undefined" && typeof indexedDB != "undefined") {
-            var prefix = UTF8ToString($0);
-            FS.syncfs(false, function(error) {
-                if (error)
-                    err(prefix + "cannot keep the saved files in the browser: " + error);
-            });
-        }
-    }, error_prefix().c_str());
-    // clang-format on
+    keep_browser_storage(error_prefix().c_str());
 }
 
 int rename_without_replacing(std::filesystem::path const& from, std::filesystem::path const& to) {
