@@ -177,14 +177,28 @@ try {
   check(fire.cost < 40 && fire.y > 315 + 20,
         `the down arrow moves the fire down (found at ${fire.x},${fire.y}, difference ${fire.cost.toFixed(1)})`);
 
-  const before_pause = brightness(after_key);
+  const unpaused = await pixels(page);
   await page.keyboard.press("Escape");
   await sleep(500);
   const paused = await pixels(page);
-  const dimmed = brightness(paused);
-  const title = brightness(paused, 440, 260, 840, 380);
-  check(dimmed < 0.6 * before_pause && title > dimmed,
-        `Escape shows the pause (brightness ${before_pause.toFixed(0)} -> ${dimmed.toFixed(0)}, title ${title.toFixed(0)})`);
+  // The first coins may have got through by now: on the game-over screen the pause is a
+  // band along the top that leaves REJOUER and the result clear; in play it dims it all.
+  const lost = lines.slice(before_click).some((line) => line.startsWith("Destroying FireEntity"));
+  if (lost) {
+    const band = [brightness(unpaused, 0, 0, 1280, 112), brightness(paused, 0, 0, 1280, 112)];
+    // REJOUER at full light (about 120; the full veil would leave about 40), whatever the
+    // last frame's fade showed over it before.
+    const button = brightness(paused, 440, 445, 840, 545);
+    check(band[1] < 0.8 * band[0] && button > 90,
+          `Escape after the loss shows the pause's band, REJOUER clear (band ${band[0].toFixed(0)} -> ` +
+              `${band[1].toFixed(0)}, button ${button.toFixed(0)})`);
+  } else {
+    const before_pause = brightness(unpaused);
+    const dimmed = brightness(paused);
+    const title = brightness(paused, 440, 260, 840, 380);
+    check(dimmed < 0.6 * before_pause && title > dimmed,
+          `Escape shows the pause (brightness ${before_pause.toFixed(0)} -> ${dimmed.toFixed(0)}, title ${title.toFixed(0)})`);
+  }
 
   // The page alone fills the screen: F11 (which the game leaves to it) and the button.
   const fullscreen = () => page.evaluate(() => document.fullscreenElement !== null);
