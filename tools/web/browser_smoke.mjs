@@ -185,13 +185,20 @@ try {
   // band along the top that leaves REJOUER and the result clear; in play it dims it all.
   const lost = lines.slice(before_click).some((line) => line.startsWith("Destroying FireEntity"));
   if (lost) {
-    const band = [brightness(unpaused, 0, 0, 1280, 112), brightness(paused, 0, 0, 1280, 112)];
+    // Its words are white on the band; the night sky there holds only a few white stars.
+    let words = 0;
+    for (let y = 0; y < 112; ++y)
+      for (let x = 0; x < 1280; ++x) {
+        const i = 4 * (y * picture.width + x);
+        if (paused[i] > 200 && paused[i + 1] > 200 && paused[i + 2] > 200)
+          ++words;
+      }
     // REJOUER at full light (about 120; the full veil would leave about 40), whatever the
     // last frame's fade showed over it before.
     const button = brightness(paused, 440, 445, 840, 545);
-    check(band[1] < 0.8 * band[0] && button > 90,
-          `Escape after the loss shows the pause's band, REJOUER clear (band ${band[0].toFixed(0)} -> ` +
-              `${band[1].toFixed(0)}, button ${button.toFixed(0)})`);
+    check(words > 1500 && button > 90,
+          `Escape after the loss shows the pause's band, REJOUER clear (${words} white pixels in the band, ` +
+              `button ${button.toFixed(0)})`);
   } else {
     const before_pause = brightness(unpaused);
     const dimmed = brightness(paused);
