@@ -1,5 +1,6 @@
 #include "app/audio_sink.h"
 
+#include "support/error_stream.h"
 #include "support/scoped_env.h"
 
 #include <algorithm>
@@ -13,21 +14,14 @@
 namespace vorlix {
 namespace {
 
+using testing::ErrorStream;
 using testing::ScopedEnv;
-
-std::string contents(std::FILE* file) {
-    std::string text;
-    std::rewind(file);
-    for (int c; (c = std::fgetc(file)) != EOF;)
-        text += static_cast<char>(c);
-    return text;
-}
 
 class AudioSinkTest : public ::testing::Test {
 protected:
-    ~AudioSinkTest() override { std::fclose(err); }
     ScopedEnv driver{"SDL_AUDIODRIVER", "dummy"};
-    std::FILE* err = std::tmpfile();
+    ErrorStream told;
+    std::FILE* err = told.file();
 };
 
 TEST_F(AudioSinkTest, every_shipped_sound_and_loop_loads) {
@@ -45,7 +39,7 @@ TEST_F(AudioSinkTest, every_shipped_sound_and_loop_loads) {
     EXPECT_EQ(all.size(), names.effects.size());
     all.insert(names.loops.begin(), names.loops.end());
     EXPECT_EQ(all.size(), names.effects.size() + names.loops.size());
-    EXPECT_EQ(contents(err), "");
+    EXPECT_EQ(told.text(), "");
 }
 
 // The sink passes the feedback's names on as they are; an empty loop stops the music, and
@@ -68,7 +62,7 @@ TEST_F(AudioSinkTest, names_reach_the_audio_module_as_the_feedback_gives_them) {
     EXPECT_TRUE(audio.muted());
     EXPECT_FALSE(sink.toggle_mute());
     EXPECT_EQ(kept, (std::vector<bool>{true, false}));
-    EXPECT_EQ(contents(err), "vorlix: unknown sound \"no_such_sound\"; it stays silent\n");
+    EXPECT_EQ(told.text(), "vorlix: unknown sound \"no_such_sound\"; it stays silent\n");
 }
 
 } // namespace
