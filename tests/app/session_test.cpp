@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <sstream>
+#include <tuple>
 
 namespace vorlix {
 namespace {
@@ -350,7 +351,8 @@ protected:
         Game& game = session.game();
         game.on_start([&] {
             if (session.audio())
-                audio = {session.audio()->volume(), session.audio()->muted()};
+                audio = {session.audio()->music_volume(), session.audio()->effects_volume(),
+                         session.audio()->muted()};
         });
         RefPtr<TickEntry> loser;
         game.on_start([&] {
@@ -386,7 +388,7 @@ protected:
     testing::TemporaryFolder data;
     testing::ErrorStream report;
     WindowMode asked;
-    std::pair<int, bool> audio{-1, false};
+    std::tuple<int, int, bool> audio{-1, -1, false};
     std::function<void(Platform&)> on_window;
 };
 
@@ -411,11 +413,11 @@ TEST_F(SessionStorageTest, settings_come_from_the_file_and_the_command_line_over
     testing::write_text(config / "settings.ini", file);
 
     play(0, SessionOptions{.sound = true});
-    EXPECT_EQ(audio, (std::pair{30, true}));
+    EXPECT_EQ(audio, (std::tuple{30, 30, true})) << "an older file's one volume gives both";
     EXPECT_EQ(asked, (WindowMode{true, std::pair{800, 450}}));
 
     play(0, SessionOptions{.sound = true, .volume = 90, .muted = false});
-    EXPECT_EQ(audio, (std::pair{90, false}));
+    EXPECT_EQ(audio, (std::tuple{90, 90, false}));
     EXPECT_EQ(settings_text(), file) << "overrides are for the run only";
     EXPECT_EQ(told(), "");
 }
@@ -434,13 +436,14 @@ TEST_F(SessionStorageTest, what_the_player_changes_in_play_is_kept) {
     });
     auto const kept = SettingsFile::parse(settings_text());
     EXPECT_EQ(kept.settings.muted, true);
-    EXPECT_EQ(kept.settings.volume, Settings::default_volume) << "--volume is not the player's setting";
+    EXPECT_EQ(kept.settings.music_volume, Settings::default_volume) << "--volume is not the player's setting";
+    EXPECT_EQ(kept.settings.effects_volume, Settings::default_volume);
     EXPECT_EQ(kept.settings.fullscreen, true);
     EXPECT_EQ(kept.settings.window, (WindowSize{1100, 620}));
 
     on_window = {};
     play(0, SessionOptions{.sound = true});
-    EXPECT_EQ(audio, (std::pair{Settings::default_volume, true}));
+    EXPECT_EQ(audio, (std::tuple{Settings::default_volume, Settings::default_volume, true}));
     EXPECT_EQ(asked, (WindowMode{true, std::pair{1100, 620}}));
     EXPECT_EQ(told(), "");
 }

@@ -151,14 +151,17 @@ TEST(ControlsTest, the_table_holds_the_rules_keys_for_the_bound_controls) {
     Bindings bindings = default_bindings();
     bindings.bind(Action::Shoot, SDLK_LCTRL);
     bindings.bind(Action::Up, SDLK_DOWN);
-    bindings.bind(Action::Pause, SDL_CONTROLLER_BUTTON_Y);
+    bindings.bind(Action::Shoot, SDL_CONTROLLER_BUTTON_Y);
+    bindings.bind(Action::Shoot, SDL_CONTROLLER_BUTTON_LEFTSHOULDER);
     InputMap const map = controls_for(bindings);
     EXPECT_EQ(map.key_for(C::key(SDLK_LCTRL)), SDLK_SPACE);
     EXPECT_EQ(map.key_for(C::key(SDLK_SPACE)), SDLK_SPACE);
     EXPECT_EQ(map.key_for(C::key(SDLK_DOWN)), SDLK_UP);
     EXPECT_EQ(map.key_for(C::key(SDLK_UP)), SDLK_DOWN);
-    EXPECT_EQ(map.key_for(C::pad_button(SDL_CONTROLLER_BUTTON_Y)), SDLK_ESCAPE);
-    EXPECT_EQ(map.key_for(C::pad_button(SDL_CONTROLLER_BUTTON_START)), std::nullopt);
+    EXPECT_EQ(map.key_for(C::pad_button(SDL_CONTROLLER_BUTTON_Y)), SDLK_SPACE);
+    EXPECT_EQ(map.key_for(C::pad_button(SDL_CONTROLLER_BUTTON_LEFTSHOULDER)), SDLK_SPACE);
+    EXPECT_EQ(map.key_for(C::pad_button(SDL_CONTROLLER_BUTTON_A)), std::nullopt) << "pushed out";
+    EXPECT_EQ(map.key_for(C::pad_button(SDL_CONTROLLER_BUTTON_START)), SDLK_ESCAPE);
     // The stick and the trigger stay as they are.
     EXPECT_EQ(map.key_for(C::pad_axis(SDL_CONTROLLER_AXIS_LEFTY, -1)), SDLK_UP);
     EXPECT_EQ(map.key_for(C::pad_axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 1)), SDLK_SPACE);

@@ -250,8 +250,9 @@ TEST_F(AudioOnDiskTest, the_music_and_the_effects_have_volumes_of_their_own) {
     auto const output = close();
 
     // The loop at a quarter (1000), the effect whole over it (2000) for its length.
-    auto const heard = runs(std::vector<int>(output.begin() + at(loud).first, output.begin() + at(mute).first));
-    ASSERT_GE(heard.size(), 3u);
+    long const from = at(loud).first - buffer_frames;
+    auto const heard = runs(std::vector<int>(output.begin() + from, output.begin() + at(mute).first));
+    ASSERT_GE(heard.size(), 3u) << ::testing::PrintToString(heard);
     EXPECT_EQ(heard[0].level, 1000);
     EXPECT_EQ(heard[1].level, 3000);
     EXPECT_EQ(heard[1].length, 2205);
@@ -259,7 +260,7 @@ TEST_F(AudioOnDiskTest, the_music_and_the_effects_have_volumes_of_their_own) {
     EXPECT_EQ(heard[2].level, 1000);
     EXPECT_EQ(heard.size(), 3u);
     EXPECT_GT(at(silent).first, at(loud).last + 2205);
-    EXPECT_EQ(heard[2].start + heard[2].length, at(mute).first - at(loud).first);
+    EXPECT_EQ(heard[2].start + heard[2].length, at(mute).first - from);
     EXPECT_EQ(output.back(), 0);
 }
 
