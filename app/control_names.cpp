@@ -16,7 +16,7 @@ std::string capitals(std::string text) {
     return text;
 }
 
-template<typename Control, typename Name>
+template <typename Control, typename Name>
 std::string joined(std::vector<Control> const& controls, std::string_view between, Name name) {
     std::string text;
     for (auto const& control : controls) {
@@ -109,7 +109,8 @@ std::vector<std::string> controls_card(Bindings const& bindings, std::optional<S
     auto const& shoot = bindings[Action::Shoot].keys;
     std::string const shooting =
         (shoot.empty() ? std::string() : keys_label(shoot) + " OU ") + "CLIC GAUCHE : LANCER DES DRAGONS";
-    std::string const pause = keys_label(bindings[Action::Pause].keys) + " : PAUSE    M : SON    F11 : PLEIN ÉCRAN";
+    std::string const pause =
+        keys_label(bindings[Action::Pause].keys) + " : PAUSE    M : SON    F11 : PLEIN ÉCRAN";
     std::string pad_line = "MANETTE : STICK";
     for (Action const action : {Action::Shoot, Action::Pause})
         if (!bindings[action].buttons.empty())

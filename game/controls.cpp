@@ -16,12 +16,12 @@ std::vector<SDL_GameControllerButton>& list_of(ActionControls& controls, SDL_Gam
 std::vector<Key> const& list_of(ActionControls const& controls, Key) {
     return controls.keys;
 }
-std::vector<SDL_GameControllerButton> const& list_of(ActionControls const& controls, SDL_GameControllerButton) {
+std::vector<SDL_GameControllerButton> const& list_of(ActionControls const& controls,
+                                                     SDL_GameControllerButton) {
     return controls.buttons;
 }
 
-template<typename Control>
-std::optional<Action> owner_of(Bindings const& bindings, Control control) {
+template <typename Control> std::optional<Action> owner_of(Bindings const& bindings, Control control) {
     for (Action const action : all_actions) {
         auto const& list = list_of(bindings[action], control);
         if (std::find(list.begin(), list.end(), control) != list.end())
@@ -31,7 +31,7 @@ std::optional<Action> owner_of(Bindings const& bindings, Control control) {
 }
 
 // `control` goes to `slot` of `action`; see Bindings::bind.
-template<typename Control>
+template <typename Control>
 Bindings::Outcome bind_control(Bindings& bindings, Action action, Control control, std::size_t slot) {
     auto& mine = list_of(bindings[action], control);
     auto const owner = owner_of(bindings, control);
@@ -102,8 +102,8 @@ std::optional<Action> Bindings::action_of(SDL_GameControllerButton button) const
 }
 
 bool is_reserved(Key key) {
-    return key == SDLK_UNKNOWN || key == SDLK_m || key == SDLK_F11 || key == SDLK_RETURN || key == SDLK_KP_ENTER ||
-           key == SDLK_LEFT || key == SDLK_RIGHT || key == back_key;
+    return key == SDLK_UNKNOWN || key == SDLK_m || key == SDLK_F11 || key == SDLK_RETURN ||
+           key == SDLK_KP_ENTER || key == SDLK_LEFT || key == SDLK_RIGHT || key == back_key;
 }
 
 bool is_reserved(SDL_GameControllerButton button) {

@@ -42,7 +42,9 @@ struct Bindings {
     std::array<ActionControls, all_actions.size()> actions;
 
     ActionControls& operator[](Action action) { return actions[static_cast<std::size_t>(action)]; }
-    ActionControls const& operator[](Action action) const { return actions[static_cast<std::size_t>(action)]; }
+    ActionControls const& operator[](Action action) const {
+        return actions[static_cast<std::size_t>(action)];
+    }
     bool operator==(Bindings const&) const = default;
 
     // The action `control` is bound to, if any.

@@ -322,8 +322,8 @@ void Overlays::mark_loss() {
     auto const red = std::make_shared<Fading>(effect_pictures::glow(glow_radius, {255, 30, 20, 230}), 8);
     double const peak = m_flash_peak;
     m_effects.add(loss_layer, loss_glow_seconds, [red, place, peak](Sprite& sprite, double age) {
-        show_picture(sprite, red->at(peak * (1 - age / loss_glow_seconds)), static_cast<int>(place.x) - glow_radius,
-                     static_cast<int>(place.y) - glow_radius);
+        show_picture(sprite, red->at(peak * (1 - age / loss_glow_seconds)),
+                     static_cast<int>(place.x) - glow_radius, static_cast<int>(place.y) - glow_radius);
     });
     auto ring = effect_pictures::ring(marker_radius, 7, {255, 45, 35, 255});
     auto const cross = m_text.text(TextLayout::banner_size, "✕", {255, 45, 35});

@@ -92,7 +92,8 @@ void WorldEffects::coin_hit(Entity const& coin, int reward) {
                   [canvas, sparks, flash, ring_color, size, centre, peak](Sprite& sprite, double age) {
                       auto const& picture = canvas->next();
                       if (age < flash_seconds)
-                          picture->draw_over(*flash, half - size, half - size, peak * (1 - age / flash_seconds));
+                          picture->draw_over(*flash, half - size, half - size,
+                                             peak * (1 - age / flash_seconds));
                       if (age < ring_seconds) {
                           double const grown = age / ring_seconds;
                           Color color = ring_color;

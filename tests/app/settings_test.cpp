@@ -263,26 +263,30 @@ TEST(SettingsTest, a_value_not_understood_takes_its_default_and_the_rest_is_kept
          "using the game's size"},
         {"[window]\nsize = 1280x720x2", "window.size = \"1280x720x2\" is not WIDTHxHEIGHT from 320x180 to "
                                         "16384x16384; using the game's size"},
-        {"[sound]\nmusic_volume = 300", "sound.music_volume = \"300\" is not a whole number from 0 to 100; using 70"},
-        {"[sound]\neffects_volume = x", "sound.effects_volume = \"x\" is not a whole number from 0 to 100; using 70"},
-        {"[screen]\nsoften_flashes = bright", "screen.soften_flashes = \"bright\" is not true or false; using false"},
-        {"[controls]\nstick_dead_zone = 80", "controls.stick_dead_zone = \"80\" is not a whole number from 5 to 70; using 25"},
+        {"[sound]\nmusic_volume = 300",
+         "sound.music_volume = \"300\" is not a whole number from 0 to 100; using 70"},
+        {"[sound]\neffects_volume = x",
+         "sound.effects_volume = \"x\" is not a whole number from 0 to 100; using 70"},
+        {"[screen]\nsoften_flashes = bright",
+         "screen.soften_flashes = \"bright\" is not true or false; using false"},
+        {"[controls]\nstick_dead_zone = 80",
+         "controls.stick_dead_zone = \"80\" is not a whole number from 5 to 70; using 25"},
         {"[controls]\nup = Up, Nowhere",
          "controls.up = \"Up, Nowhere\" is not one or two key names separated by commas; using Up, W"},
         {"[controls]\nshoot = A, B, C",
          "controls.shoot = \"A, B, C\" is not one or two key names separated by commas; using Space"},
-        {"[controls]\npad_pause = turbo",
-         "controls.pad_pause = \"turbo\" is not one or two pad buttons separated by commas (a, b, x, y, start, "
-         "dpup...); using start"},
-        {"[controls]\nshoot = W",
-         "controls: a key or button bound twice, one the game keeps for itself, or Escape off pause; using the "
-         "default controls"},
-        {"[controls]\npause = P",
-         "controls: a key or button bound twice, one the game keeps for itself, or Escape off pause; using the "
-         "default controls"},
-        {"[controls]\npad_shoot = b",
-         "controls: a key or button bound twice, one the game keeps for itself, or Escape off pause; using the "
-         "default controls"},
+        {"[controls]\npad_pause = turbo", "controls.pad_pause = \"turbo\" is not one or two pad buttons "
+                                          "separated by commas (a, b, x, y, start, "
+                                          "dpup...); using start"},
+        {"[controls]\nshoot = W", "controls: a key or button bound twice, one the game keeps for itself, or "
+                                  "Escape off pause; using the "
+                                  "default controls"},
+        {"[controls]\npause = P", "controls: a key or button bound twice, one the game keeps for itself, or "
+                                  "Escape off pause; using the "
+                                  "default controls"},
+        {"[controls]\npad_shoot = b", "controls: a key or button bound twice, one the game keeps for itself, "
+                                      "or Escape off pause; using the "
+                                      "default controls"},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.line);
@@ -293,8 +297,10 @@ TEST(SettingsTest, a_value_not_understood_takes_its_default_and_the_rest_is_kept
                                 c.line + "\n[window]\nfullscreen = true\n");
         std::string_view const line = c.line;
         Settings expected;
-        expected.music_volume = line.find("volume") == line.npos || line.find("effects") != line.npos ? 12 : 70;
-        expected.effects_volume = line.find("volume") == line.npos || line.find("music") != line.npos ? 12 : 70;
+        expected.music_volume =
+            line.find("volume") == line.npos || line.find("effects") != line.npos ? 12 : 70;
+        expected.effects_volume =
+            line.find("volume") == line.npos || line.find("music") != line.npos ? 12 : 70;
         // A bad binding gives the default for that action alone; a bad whole, every default.
         if (!c.problem.starts_with("controls:"))
             expected.bindings[Action::Down].keys = {SDLK_s};

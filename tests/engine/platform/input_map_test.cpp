@@ -58,7 +58,7 @@ TEST(InputMapTest, the_capturing_table_names_each_control_itself) {
         EXPECT_EQ(SDL_GetScancodeFromKey(*key), SDL_SCANCODE_UNKNOWN) << "no keyboard's key";
     }
     for (Key const key : std::initializer_list<Key>{SDLK_w, SDLK_UP, SDLK_ESCAPE, SDLK_AC_BACK, SDLK_UNKNOWN,
-                                                   SDLK_SCANCODE_MASK | 511})
+                                                    SDLK_SCANCODE_MASK | 511})
         EXPECT_EQ(pad_button_of_key(key), std::nullopt) << key;
 }
 

@@ -200,8 +200,11 @@ TEST_F(GamepadsTest, the_dead_zone_is_the_players_to_set) {
         std::vector<std::string> events;
     };
     Case const cases[] = {
-        {Gamepads::press_point + 1, {}}, {press, {}},   {press + 1, {"+DOWN"}},
-        {release + 1, {}},               {release, {"-DOWN"}},
+        {Gamepads::press_point + 1, {}},
+        {press, {}},
+        {press + 1, {"+DOWN"}},
+        {release + 1, {}},
+        {release, {"-DOWN"}},
     };
     for (auto const& test : cases) {
         SCOPED_TRACE(test.value);
