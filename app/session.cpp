@@ -109,6 +109,15 @@ void Session::launch(LaunchOptions const& options) {
     std::optional<Records> records;
     if (m_scores)
         records.emplace(*m_scores);
+    // Before the feedback, whose pause band its buttons lie on.
+    std::optional<Menus> menus;
+    if (options.menus)
+        menus.emplace();
+    m_menus = menus ? &*menus : nullptr;
+    struct Forget {
+        Menus*& menus;
+        ~Forget() { menus = nullptr; }
+    } const forget{m_menus};
     std::optional<Feedback> feedback;
     if (options.feedback) {
         SoundSink* sound = options.sound ? options.sound : m_sound ? &*m_sound : nullptr;
