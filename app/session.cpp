@@ -177,15 +177,49 @@ void Session::launch(LaunchOptions const& options) {
     std::optional<Records> records;
     if (m_scores)
         records.emplace(*m_scores);
+    // Made once opened and kept for the run; it outlives the menus, which hold it while it
+    // shows.
+    std::shared_ptr<OptionsScreen> options_screen;
+    // Before the feedback, whose pause band its buttons lie on.
+    std::optional<Menus> menus;
+    if (options.menus)
+        menus.emplace();
+    m_menus = menus ? &*menus : nullptr;
+    struct Forget {
+        Menus*& menus;
+        ~Forget() { menus = nullptr; }
+    } const forget{m_menus};
     std::optional<Feedback> feedback;
     if (options.feedback) {
         SoundSink* sound = options.sound ? options.sound : m_sound ? &*m_sound : nullptr;
         feedback.emplace(sound, records ? &*records : nullptr);
-        m_feedback = &*feedback;
-        apply_settings();
+    }
+    m_feedback = feedback ? &*feedback : nullptr;
+    struct ForgetFeedback {
+        Feedback*& feedback;
+        ~ForgetFeedback() { feedback = nullptr; }
+    } const forget_feedback{m_feedback};
+    apply_settings();
+    // The options belong to a run played for the player, whose settings are kept.
+    if (menus && m_settings_file) {
+        auto const open_options = [this, &menus, &options_screen] {
+            if (!options_screen) {
+                OptionsPanel::Target target{
+                    .settings = [this] { return settings(); },
+                    .change = [this](Settings const& changed) { change_settings(changed); },
+                    .capture = [this](bool on) { capture_controls(on); },
+                    .back = {},
+                };
+                options_screen =
+                    std::make_shared<OptionsScreen>(*menus, std::move(target), [this] { return pad_type(); });
+            }
+            if (menus->top() != options_screen.get())
+                menus->open(options_screen);
+        };
+        menus->add_button(MenuPlace::StartScreen, "OPTIONS", open_options);
+        menus->add_button(MenuPlace::Pause, "OPTIONS", open_options);
     }
     m_game.start();
-    m_feedback = nullptr;
 }
 
 } // namespace vorlix

@@ -6,6 +6,8 @@
 #include "app/audio_sink.h"
 #include "app/best_scores.h"
 #include "app/feedback/feedback.h"
+#include "app/menus/menus.h"
+#include "app/menus/options_screen.h"
 #include "app/records.h"
 #include "app/settings.h"
 #include "engine/audio/audio.h"
@@ -28,6 +30,9 @@ struct LaunchOptions {
     // The effects, overlays and sounds around the rules (app/feedback/feedback.h). Without
     // them the game plays exactly the same, only bare; records are kept either way.
     bool feedback = true;
+    // The menus by keys and pad, and the shell's own buttons and screens
+    // (app/menus/menus.h). Off, keys reach the rules untouched: a replay played, the fuzzer.
+    bool menus = false;
 };
 
 struct SessionOptions {
@@ -62,6 +67,8 @@ public:
     Audio* audio() { return m_audio ? &*m_audio : nullptr; }
     // The best scores, when the session keeps them.
     BestScores* scores() { return m_scores ? &*m_scores : nullptr; }
+    // The menus, while a launched run with menus plays.
+    Menus* menus() { return m_menus; }
     // The game's entry: the start screen, then frames until the close request. Every game
     // lost is kept in the best scores when the session keeps them.
     void launch(LaunchOptions const& options = {});
@@ -120,6 +127,8 @@ private:
     std::optional<AudioSink> m_sound;
     // The launched run's feedback, while it runs.
     Feedback* m_feedback = nullptr;
+    // Not owned: lives in launch() while the run plays.
+    Menus* m_menus = nullptr;
 };
 
 } // namespace vorlix

@@ -88,7 +88,9 @@ Overlays::Overlays(TextLayout const& text, Records const* records)
         effect_pictures::panel(static_cast<int>(buy.x), static_cast<int>(buy.y), {0, 0, 0, 90});
     m_last_frame_picture = Surface::create(1280, 720);
     m_last_frame_canvas.emplace(1280, 720);
-    m_hint_picture.emplace(m_text.text(TextLayout::hint_size, "Clique sur le marchand !", {255, 240, 170}));
+    m_hint_picture.emplace(m_text.text(TextLayout::hint_size,
+                                       "Clique sur le marchand ou appuie sur ENTRÉE (manette : X) !",
+                                       {255, 240, 170}));
     m_ring_canvas.emplace(2 * ring_radius, 2 * ring_radius);
     m_ring_track_picture = effect_pictures::ring(ring_radius, 7, {255, 255, 255, 60});
     m_hook = std::make_unique<FrameHook>([this] { update(); });

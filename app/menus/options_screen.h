@@ -7,6 +7,7 @@
 // OptionsPanel is what the screen holds and does, apart from how it is drawn, so that a key
 // on a row and a click on it meet the same code.
 
+#include "app/menus/menus.h"
 #include "app/settings.h"
 #include "engine/platform/input_event.h"
 
@@ -36,9 +37,10 @@ public:
         Defaults,
         Back,
     };
-    static constexpr std::array all_rows = {Row::MusicVolume, Row::EffectsVolume, Row::Muted,    Row::Fullscreen,
-                                            Row::SoftenFlashes, Row::DeadZone,    Row::BindUp,   Row::BindDown,
-                                            Row::BindShoot,   Row::BindPause,     Row::Defaults, Row::Back};
+    static constexpr std::array all_rows = {Row::MusicVolume, Row::EffectsVolume, Row::Muted,
+                                            Row::Fullscreen,  Row::SoftenFlashes, Row::DeadZone,
+                                            Row::BindUp,      Row::BindDown,      Row::BindShoot,
+                                            Row::BindPause,   Row::Defaults,      Row::Back};
     // A volume moves by this much a step, the dead zone by that much.
     static constexpr int volume_step = 10;
     static constexpr int dead_zone_step = 5;
@@ -75,7 +77,9 @@ public:
     std::optional<Notice> const& notice() const { return m_notice; }
 
     static std::string_view label(Row row);
-    static bool is_slider(Row row) { return row == Row::MusicVolume || row == Row::EffectsVolume || row == Row::DeadZone; }
+    static bool is_slider(Row row) {
+        return row == Row::MusicVolume || row == Row::EffectsVolume || row == Row::DeadZone;
+    }
     static std::optional<Action> action_of(Row row);
     // The name of an action on the screen: MONTER, DESCENDRE, TIRER, PAUSE.
     static std::string_view action_label(Action action);
@@ -89,6 +93,42 @@ private:
     Target m_target;
     std::optional<Action> m_capturing;
     std::optional<Notice> m_notice;
+};
+
+// The panel on a screen of its own over whatever shows, reached from the start screen and
+// the pause. Each row's control stands at the right of its label: a slider's − and + (two
+// items, Left and Right move it from either), a choice's or a binding's button; PAR DÉFAUT
+// and RETOUR under them.
+class OptionsScreen final : public ShellScreen {
+public:
+    // `pad` tells the kind of pad used last, to name its buttons.
+    OptionsScreen(Menus& menus, OptionsPanel::Target target,
+                  std::function<std::optional<SDL_GameControllerType>()> pad);
+    ~OptionsScreen() override;
+
+    std::vector<MenuItem> items() override;
+    void back() override;
+    bool take_event(Event const& event) override;
+    void update() override;
+    void hidden() override;
+
+    OptionsPanel const& panel() const { return m_panel; }
+
+    // Where each row lies, for the items and the tests.
+    static constexpr int first_row_y = 112;
+    static constexpr int row_height = 40;
+    static Rect row_area(OptionsPanel::Row row);
+
+private:
+    // The picture of the whole screen, made anew when what it shows changed.
+    RefPtr<Surface> picture(std::vector<MenuItem> const& items, std::optional<std::size_t> lit) const;
+    std::string state(std::optional<std::size_t> lit) const;
+
+    Menus& m_menus;
+    OptionsPanel m_panel;
+    std::function<std::optional<SDL_GameControllerType>()> m_pad;
+    RefPtr<Sprite> m_sprite;
+    std::string m_shown;
 };
 
 } // namespace vorlix
