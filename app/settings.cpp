@@ -222,10 +222,18 @@ std::string SettingsFile::to_text(Settings const& settings) {
 bool SettingsFile::can_keep(Key key) {
     if (is_reserved(key) || key == SDLK_ESCAPE)
         return false;
-    Settings settings;
-    settings.bindings[Action::Shoot].keys = {key};
-    Parsed const parsed = parse(to_text(settings));
-    return parsed.problems.empty() && parsed.settings == settings;
+    // Read back as the file is read: inih drops what follows a comment's mark, and trims.
+    std::string const name = SDL_GetKeyName(key);
+    std::string const text = "[controls]\nkey = " + name + "\n";
+    std::string read;
+    auto const on_key = [](void* user, char const*, char const*, char const* value) {
+        *static_cast<std::string*>(user) = value;
+        return 1;
+    };
+    if (ini_parse_string(text.c_str(), on_key, &read) != 0)
+        return false;
+    auto const keys = keys_named(read);
+    return !name.empty() && read == name && keys && *keys == std::vector<Key>{key};
 }
 
 SettingsFile::Parsed SettingsFile::parse(std::string const& text) {

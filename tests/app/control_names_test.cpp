@@ -11,10 +11,10 @@ TEST(ControlNamesTest, keys_read_in_french_capitals_where_they_have_a_french_nam
         std::string label;
     };
     Case const cases[] = {
-        {SDLK_UP, "HAUT"},           {SDLK_DOWN, "BAS"},        {SDLK_SPACE, "ESPACE"},
-        {SDLK_RETURN, "ENTRÉE"},     {SDLK_ESCAPE, "ÉCHAP"},    {SDLK_LSHIFT, "MAJ GAUCHE"},
-        {SDLK_w, "W"},               {SDLK_KP_PLUS, "KEYPAD +"}, {SDLK_F5, "F5"},
-        {SDLK_COMMA, ","},           {0x40000FFF, "?"},
+        {SDLK_UP, "HAUT"},       {SDLK_DOWN, "BAS"},         {SDLK_SPACE, "ESPACE"},
+        {SDLK_RETURN, "ENTRÉE"}, {SDLK_ESCAPE, "ÉCHAP"},     {SDLK_LSHIFT, "MAJ GAUCHE"},
+        {SDLK_w, "W"},           {SDLK_KP_PLUS, "KEYPAD +"}, {SDLK_F5, "F5"},
+        {SDLK_COMMA, ","},       {0x40000FFF, "?"},
     };
     for (auto const& test : cases) {
         SCOPED_TRACE(test.label);

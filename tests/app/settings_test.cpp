@@ -218,6 +218,7 @@ TEST(SettingsTest, only_keys_whose_names_read_back_can_be_kept) {
     EXPECT_TRUE(SettingsFile::can_keep(SDLK_q));
     EXPECT_TRUE(SettingsFile::can_keep(SDLK_RSHIFT));
     EXPECT_TRUE(SettingsFile::can_keep(SDLK_COMMA));
+    EXPECT_TRUE(SettingsFile::can_keep(SDLK_s)) << "bound already or not, a key's name reads back";
     // A comment's mark, and what has no name, would read back as nothing.
     EXPECT_FALSE(SettingsFile::can_keep(SDLK_SEMICOLON));
     EXPECT_FALSE(SettingsFile::can_keep(0x40000FFF));
