@@ -13,6 +13,7 @@
 #include "engine/platform/sdl/sdl_platform.h"
 #include "engine/storage/places.h"
 #include "game/controls.h"
+#include "game/listener.h"
 
 #include <exception>
 #include <memory>
@@ -24,7 +25,8 @@
 namespace vorlix {
 
 std::string_view usage() {
-    return "Usage: vorlix [--record FILE | --replay FILE [--headless]] [--mute] [--volume N]\n"
+    return "Usage: vorlix [--record FILE | --replay FILE [--headless] | --verify FILE] [--mute] [--volume "
+           "N]\n"
            "\n"
            "Vorlix: steer the fire with Up and Down, shoot dragons with Space or the mouse,\n"
            "and stop the coins before they cross the window.\n"
@@ -34,6 +36,9 @@ std::string_view usage() {
            "  --replay FILE   play FILE back in the window at its recorded pace\n"
            "  --headless      with --replay: play it back at full speed, without a window\n"
            "                  and without sound\n"
+           "  --verify FILE   play FILE at full speed, without a window, and print the score\n"
+           "                  and wave of the last game lost in it (\"score 42 wave 3\", or\n"
+           "                  \"no game lost\"); status 1 when it is not a whole replay\n"
            "  --mute          start with the sound off (M turns it on and off in the game)\n"
            "  --volume N      the sound's volume, a whole number from 0 to 100 (default 70)\n"
            "  --help          show this help and exit\n"
@@ -47,6 +52,7 @@ ParsedOptions parse_options(std::span<char const* const> arguments) {
     ProgramOptions options;
     bool recording = false;
     bool replaying = false;
+    bool verifying = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         std::string_view const argument = arguments[i];
         if (argument == "--help" || argument == "-h") {
@@ -57,12 +63,12 @@ ParsedOptions parse_options(std::span<char const* const> arguments) {
             options.mode = ProgramOptions::Mode::Version;
             return {options, {}};
         }
-        if (argument == "--record" || argument == "--replay") {
+        if (argument == "--record" || argument == "--replay" || argument == "--verify") {
             if (i + 1 >= arguments.size() || std::string_view(arguments[i + 1]).empty())
                 return {std::nullopt, "option " + std::string(argument) + " needs a file name"};
-            if (recording || replaying)
-                return {std::nullopt, "use one of --record and --replay, once"};
-            (argument == "--record" ? recording : replaying) = true;
+            if (recording || replaying || verifying)
+                return {std::nullopt, "use one of --record, --replay and --verify, once"};
+            (argument == "--record" ? recording : argument == "--replay" ? replaying : verifying) = true;
             options.file = arguments[++i];
             continue;
         }
@@ -93,6 +99,8 @@ ParsedOptions parse_options(std::span<char const* const> arguments) {
         options.mode = ProgramOptions::Mode::Record;
     if (replaying)
         options.mode = ProgramOptions::Mode::Replay;
+    if (verifying)
+        options.mode = ProgramOptions::Mode::Verify;
     return {options, {}};
 }
 
@@ -137,10 +145,12 @@ void play(ProgramOptions const& options, std::FILE* err) {
     if (options.mute)
         session_options.muted = true;
     session_options.volume = options.volume;
-    // A replay plays the same whatever lies on disk, and adds no record.
+    // A replay plays the same whatever lies on disk, and adds no record. A run played for
+    // the player keeps each game as a replay.
     if (!replay) {
         session_options.config_folder = storage::config_folder();
         session_options.data_folder = storage::data_folder();
+        session_options.seed = seed;
     }
     Session session(std::move(platform), std::make_unique<SystemRandom>(seed), session_options);
     if (writer) {
@@ -151,6 +161,54 @@ void play(ProgramOptions const& options, std::FILE* err) {
     session.launch();
     if (writer)
         writer->finish();
+}
+
+// The last game lost in a run, as the rules tell it.
+class LastGameLost final : public GameListener {
+public:
+    std::optional<GameResult> result;
+    // Lost in the frame being played.
+    bool fresh = false;
+    void game_lost(GameResult const& lost) override {
+        result = lost;
+        fresh = true;
+    }
+};
+
+// Plays the file headless and silent, its game's own lines held back, and tells the last
+// game lost in it on `out`.
+void verify_replay(std::filesystem::path const& file, std::FILE* out, std::FILE* err) {
+    assets::assets_location();
+    Replay replay = Replay::read(file);
+    std::optional<std::uint32_t> const game_start = replay.game_start;
+    std::size_t const frames = replay.frames.size();
+    std::uint64_t const seed = replay.seed;
+    auto platform =
+        std::make_unique<ReplayPlatform>(std::make_unique<ScriptedPlatform>(), std::move(replay), false);
+    ReplayPlatform& played = *platform;
+    LastGameLost last;
+    std::optional<int> lost_at;
+    {
+        LogCapture quiet;
+        SessionOptions options{.fps_cap = 0, .errors = err};
+        Session session(std::move(platform), std::make_unique<SystemRandom>(seed), options);
+        ListeningScope const listening(last);
+        session.game().on_frame_end = [&](std::span<Event const>, std::uint64_t) {
+            if (last.fresh)
+                lost_at = played.frames_played() - 1;
+            last.fresh = false;
+        };
+        session.launch({.feedback = false});
+    }
+    // A file that keeps a game ends in the frame that game was lost in.
+    if (game_start && (!last.result || lost_at != static_cast<int>(frames) - 1))
+        throw FatalError("Cannot verify " + file.string() + ": the game it keeps, from frame " +
+                         std::to_string(*game_start) + ", is not lost at its end");
+    std::string const line = last.result ? "score " + std::to_string(last.result->score) + " wave " +
+                                               std::to_string(last.result->wave) + "\n"
+                                         : "no game lost\n";
+    std::fputs(line.c_str(), out);
+    std::fflush(out);
 }
 
 } // namespace
@@ -172,7 +230,10 @@ int run_program(std::span<char const* const> arguments, std::FILE* out, std::FIL
         return 0;
     }
     try {
-        play(*parsed.options, err);
+        if (parsed.options->mode == ProgramOptions::Mode::Verify)
+            verify_replay(parsed.options->file, out, err);
+        else
+            play(*parsed.options, err);
     } catch (std::exception const& error) {
         // A broken precondition, a failure of the outside world or anything else: the
         // message as it was thrown, in the one form every error takes.

@@ -106,9 +106,26 @@ void Session::launch(LaunchOptions const& options) {
     open_audio();
     set_up_game();
     // Records first, so that the game-over screen shows the game already kept.
+    std::optional<KeptReplays> replays;
+    if (m_scores && m_options.seed)
+        replays.emplace(*m_options.data_folder, *m_options.seed, m_options.errors);
     std::optional<Records> records;
     if (m_scores)
-        records.emplace(*m_scores);
+        records.emplace(*m_scores, replays ? &*replays : nullptr);
+    // The run's frames go to whoever listened before (a recording), then to the kept
+    // replays, until the run ends however it ends.
+    struct Listening {
+        Game& game;
+        decltype(Game::on_frame_end) before = game.on_frame_end;
+        ~Listening() { game.on_frame_end = before; }
+    } const listening{m_game};
+    if (replays)
+        m_game.on_frame_end = [&listening, &replays](std::span<Event const> events,
+                                                     std::uint64_t elapsed_ms) {
+            if (listening.before)
+                listening.before(events, elapsed_ms);
+            replays->frame(static_cast<std::uint32_t>(elapsed_ms), events);
+        };
     std::optional<Feedback> feedback;
     if (options.feedback) {
         SoundSink* sound = options.sound ? options.sound : m_sound ? &*m_sound : nullptr;

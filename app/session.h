@@ -6,6 +6,7 @@
 #include "app/audio_sink.h"
 #include "app/best_scores.h"
 #include "app/feedback/feedback.h"
+#include "app/kept_replays.h"
 #include "app/records.h"
 #include "app/settings.h"
 #include "engine/audio/audio.h"
@@ -14,6 +15,7 @@
 #include "game/powerup_menu.h"
 #include "game/vorlix.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -47,6 +49,9 @@ struct SessionOptions {
     // reads nor writes them (a replay, most tests).
     std::optional<std::filesystem::path> config_folder{};
     std::optional<std::filesystem::path> data_folder{};
+    // The seed the run's random source was made from, when the run plays for the player:
+    // with the data folder, every game is then kept as a replay (app/kept_replays.h).
+    std::optional<std::uint64_t> seed{};
 };
 
 class Session {
@@ -63,7 +68,8 @@ public:
     // The best scores, when the session keeps them.
     BestScores* scores() { return m_scores ? &*m_scores : nullptr; }
     // The game's entry: the start screen, then frames until the close request. Every game
-    // lost is kept in the best scores when the session keeps them.
+    // lost is kept in the best scores when the session keeps them, and as a replay when it
+    // knows the seed.
     void launch(LaunchOptions const& options = {});
 
 private:
