@@ -158,7 +158,8 @@ void play(ProgramOptions const& options, std::FILE* err) {
             writer->frame(static_cast<std::uint32_t>(elapsed_ms), events);
         };
     }
-    session.launch();
+    // A replay holds the clicks the menus made when it was recorded.
+    session.launch({.menus = !replay});
     if (writer)
         writer->finish();
 }

@@ -126,6 +126,15 @@ void Session::launch(LaunchOptions const& options) {
                 listening.before(events, elapsed_ms);
             replays->frame(static_cast<std::uint32_t>(elapsed_ms), events);
         };
+    // Before the feedback, whose pause band its buttons lie on.
+    std::optional<Menus> menus;
+    if (options.menus)
+        menus.emplace();
+    m_menus = menus ? &*menus : nullptr;
+    struct Forget {
+        Menus*& menus;
+        ~Forget() { menus = nullptr; }
+    } const forget{m_menus};
     std::optional<Feedback> feedback;
     if (options.feedback) {
         SoundSink* sound = options.sound ? options.sound : m_sound ? &*m_sound : nullptr;

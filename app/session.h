@@ -7,6 +7,7 @@
 #include "app/best_scores.h"
 #include "app/feedback/feedback.h"
 #include "app/kept_replays.h"
+#include "app/menus/menus.h"
 #include "app/records.h"
 #include "app/settings.h"
 #include "engine/audio/audio.h"
@@ -30,6 +31,9 @@ struct LaunchOptions {
     // The effects, overlays and sounds around the rules (app/feedback/feedback.h). Without
     // them the game plays exactly the same, only bare; records are kept either way.
     bool feedback = true;
+    // The menus by keys and pad, and the shell's own buttons and screens
+    // (app/menus/menus.h). Off, keys reach the rules untouched: a replay played, the fuzzer.
+    bool menus = false;
 };
 
 struct SessionOptions {
@@ -67,6 +71,8 @@ public:
     Audio* audio() { return m_audio ? &*m_audio : nullptr; }
     // The best scores, when the session keeps them.
     BestScores* scores() { return m_scores ? &*m_scores : nullptr; }
+    // The menus, while a launched run with menus plays.
+    Menus* menus() { return m_menus; }
     // The game's entry: the start screen, then frames until the close request. Every game
     // lost is kept in the best scores when the session keeps them, and as a replay when it
     // knows the seed.
@@ -103,6 +109,8 @@ private:
     // Made after the platform and let go of before it, whose end shuts SDL down.
     std::optional<Audio> m_audio;
     std::optional<AudioSink> m_sound;
+    // Not owned: lives in launch() while the run plays.
+    Menus* m_menus = nullptr;
 };
 
 } // namespace vorlix

@@ -22,6 +22,14 @@ InputMap default_controls() {
         {Control::pad_button(SDL_CONTROLLER_BUTTON_START), SDLK_ESCAPE},
 
         {Control::pad_button(SDL_CONTROLLER_BUTTON_B), back_key},
+
+        // The menus' own, which the rules never read: the pad's X is Enter, and its D-pad and
+        // stick sideways are Left and Right, which change a setting.
+        {Control::pad_button(SDL_CONTROLLER_BUTTON_X), SDLK_RETURN},
+        {Control::pad_button(SDL_CONTROLLER_BUTTON_DPAD_LEFT), SDLK_LEFT},
+        {Control::pad_axis(SDL_CONTROLLER_AXIS_LEFTX, -1), SDLK_LEFT},
+        {Control::pad_button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT), SDLK_RIGHT},
+        {Control::pad_axis(SDL_CONTROLLER_AXIS_LEFTX, 1), SDLK_RIGHT},
     });
 }
 

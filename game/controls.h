@@ -11,7 +11,8 @@ inline constexpr Key back_key = SDLK_AC_BACK;
 
 // Up and Down steer the fire: the arrows, W and S, a pad's left stick and D-pad. Space
 // shoots: the key, a pad's A and right trigger. Escape pauses and closes the shop: the key
-// and Start. The back key closes the shop: B.
+// and Start. The back key closes the shop: B. The menus alone read Enter (also the pad's X)
+// and Left and Right (also its D-pad and stick sideways).
 InputMap default_controls();
 
 } // namespace vorlix

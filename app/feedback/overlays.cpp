@@ -86,7 +86,9 @@ Overlays::Overlays(TextLayout const& text, Records const* records)
         effect_pictures::panel(static_cast<int>(buy.x), static_cast<int>(buy.y), {0, 0, 0, 90});
     m_last_frame_picture = Surface::create(1280, 720);
     m_last_frame_canvas.emplace(1280, 720);
-    m_hint_picture.emplace(m_text.text(TextLayout::hint_size, "Clique sur le marchand !", {255, 240, 170}));
+    m_hint_picture.emplace(m_text.text(TextLayout::hint_size,
+                                       "Clique sur le marchand ou appuie sur ENTRÉE (manette : X) !",
+                                       {255, 240, 170}));
     m_ring_canvas.emplace(2 * ring_radius, 2 * ring_radius);
     m_ring_track_picture = effect_pictures::ring(ring_radius, 7, {255, 255, 255, 60});
     m_hook = std::make_unique<FrameHook>([this] { update(); });
@@ -190,9 +192,9 @@ void Overlays::start_screen() {
     static constexpr std::string_view lines[] = {
         "↑ ↓ OU W S : DÉPLACER LE FEU",
         "ESPACE OU CLIC GAUCHE : LANCER DES DRAGONS",
-        "ENTRE LES VAGUES, CLIQUE SUR LE MARCHAND : BOUTIQUE",
+        "ENTRE LES VAGUES, CLIQUE SUR LE MARCHAND OU ENTRÉE : BOUTIQUE",
         "ÉCHAP : PAUSE    M : SON    F11 : PLEIN ÉCRAN",
-        "MANETTE : STICK, A, START    B : FERMER LA BOUTIQUE",
+        "MANETTE : STICK, A, START, X : VALIDER    B : RETOUR",
     };
     std::vector<RefPtr<Surface>> words;
     for (auto const line : lines)

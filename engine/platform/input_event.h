@@ -35,6 +35,9 @@ struct Event {
     // coordinates): the platform maps window pixels back to the picture.
     int x = 0;
     int y = 0;
+    // A key held by a pad rather than the keyboard, so that hints can name the pad's
+    // controls. Nothing else reads it, and replays do not keep it.
+    bool from_pad = false;
 
     static Event close_request() { return {EventType::CloseRequest}; }
     static Event key_press(Key key) { return {EventType::KeyPress, key}; }

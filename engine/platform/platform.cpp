@@ -59,6 +59,8 @@ bool InputState::is_button_down(MouseButton button) const {
 
 std::vector<Event> Platform::take_events() {
     auto events = fetch_events();
+    if (event_filter)
+        event_filter(events);
     m_input.begin_frame();
     for (auto const& event : events)
         m_input.apply(event);

@@ -91,8 +91,13 @@ public:
     virtual std::uint64_t ticks_ms() = 0;
     virtual void delay_ms(std::uint32_t milliseconds) = 0;
 
-    // Every waiting event, in arrival order; the input state follows them.
+    // Every waiting event, in arrival order, as the filter left them; the input state
+    // follows them.
     std::vector<Event> take_events();
+    // Sees and may change each frame's events before the input state and the game do: the
+    // owner's menus turn a key on a menu into the click it stands for, so that the game,
+    // and a recording of it, only ever meet the click.
+    std::function<void(std::vector<Event>&)> event_filter;
     InputState const& input() const { return m_input; }
 
 protected:

@@ -30,13 +30,15 @@ TEST(ControlsTest, the_default_controls_hold_the_keys_the_rules_read) {
         {"Escape", C::key(SDLK_ESCAPE), SDLK_ESCAPE},
         {"Start", C::pad_button(SDL_CONTROLLER_BUTTON_START), SDLK_ESCAPE},
         {"B", C::pad_button(SDL_CONTROLLER_BUTTON_B), back_key},
+        // The menus' controls.
+        {"X", C::pad_button(SDL_CONTROLLER_BUTTON_X), SDLK_RETURN},
+        {"D-pad left", C::pad_button(SDL_CONTROLLER_BUTTON_DPAD_LEFT), SDLK_LEFT},
+        {"stick right", C::pad_axis(SDL_CONTROLLER_AXIS_LEFTX, 1), SDLK_RIGHT},
         // M (mute), F11 and the rest go to the game as they come; these pad controls send
         // nothing.
         {"M", C::key(SDLK_m), std::nullopt},
         {"Z", C::key(SDLK_z), std::nullopt},
-        {"X", C::pad_button(SDL_CONTROLLER_BUTTON_X), std::nullopt},
         {"Y", C::pad_button(SDL_CONTROLLER_BUTTON_Y), std::nullopt},
-        {"stick sideways", C::pad_axis(SDL_CONTROLLER_AXIS_LEFTX, 1), std::nullopt},
         {"left trigger", C::pad_axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, 1), std::nullopt},
     };
     InputMap const map = default_controls();

@@ -67,6 +67,7 @@ protected:
     }
 
     Game& the_game() { return m_session->game(); }
+    Session& session() { return *m_session; }
     ScriptedPlatform& platform() { return *m_platform; }
     ScriptedRandom& random() { return *m_random; }
     std::vector<std::string>& log() { return m_log.lines; }

@@ -10,8 +10,11 @@ void HeldKeys::hold(Key key, KeyHolder holder, std::vector<Event>& out) {
         return;
     bool const first = !is_held(key);
     m_holds.push_back({key, holder});
-    if (first)
-        out.push_back(Event::key_press(key));
+    if (first) {
+        Event press = Event::key_press(key);
+        press.from_pad = holder.device != KeyHolder::keyboard;
+        out.push_back(press);
+    }
 }
 
 void HeldKeys::let_go(Key key, KeyHolder holder, std::vector<Event>& out) {

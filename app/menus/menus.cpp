@@ -1,0 +1,438 @@
+#include "app/menus/menus.h"
+
+#include "app/feedback/effect_pictures.h"
+#include "app/feedback/effects.h"
+#include "engine/game.h"
+#include "engine/systems/rendering.h"
+#include "engine/systems/world.h"
+#include "game/controls.h"
+#include "game/powerup_menu.h"
+#include "game/shopkeeper.h"
+#include "game/vorlix.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace vorlix {
+
+namespace {
+
+constexpr int button_width = 360;
+constexpr int button_height = 56;
+constexpr int button_gap = 14;
+constexpr int ring_margin = 6;
+constexpr int ring_thickness = 4;
+constexpr Color ring_color{255, 214, 90};
+
+Rect area_of(ScreenButtonEntity const& button) {
+    // Its edges count, as the button's own test counts them.
+    return Rect::from_doubles(button.position().x, button.position().y, button.huge_x + 1, button.huge_y + 1);
+}
+
+Rect area_of(ButtonBase const& button) {
+    return Rect::from_doubles(button.position().x, button.position().y, button.size().x, button.size().y);
+}
+
+bool is_move(Key key) {
+    return key == SDLK_UP || key == SDLK_DOWN;
+}
+
+bool is_back(Key key) {
+    return key == SDLK_ESCAPE || key == back_key;
+}
+
+RefPtr<Surface> outline(int width, int height) {
+    auto picture = effect_pictures::transparent(width, height);
+    picture->fill_rect({0, 0, width, ring_thickness}, ring_color);
+    picture->fill_rect({0, height - ring_thickness, width, ring_thickness}, ring_color);
+    picture->fill_rect({0, 0, ring_thickness, height}, ring_color);
+    picture->fill_rect({width - ring_thickness, 0, ring_thickness, height}, ring_color);
+    return picture;
+}
+
+RefPtr<Sprite> ui_sprite(int layer) {
+    auto sprite = make<Sprite>();
+    hide_picture(*sprite);
+    sprite->layer = layer;
+    game().renderer->add_sprite(*sprite, RenderingGroup::UI);
+    return sprite;
+}
+
+} // namespace
+
+Menus::Menus() {
+    m_ring = ui_sprite(focus_layer);
+    game().platform().event_filter = [this](std::vector<Event>& events) { filter(events); };
+    m_hook = std::make_unique<FrameHook>([this] { update(); });
+}
+
+Menus::~Menus() {
+    game().platform().event_filter = {};
+    m_hook.reset();
+    for (auto const& screen : m_screens)
+        screen->hidden();
+    m_screens.clear();
+    m_ring->leave_all_groups();
+    for (auto const& button : m_buttons)
+        button.sprite->leave_all_groups();
+}
+
+void Menus::add_button(MenuPlace place, std::string label, std::function<void()> press) {
+    ShellButton button{place, std::move(label), std::move(press), {}, {}, {}, ui_sprite(button_layer)};
+    button.picture = button_picture(button.label, button_width, button_height, false);
+    button.lit_picture = button_picture(button.label, button_width, button_height, true);
+    m_buttons.push_back(std::move(button));
+    lay_out(place);
+}
+
+void Menus::lay_out(MenuPlace place) {
+    // Under the rules' button of the screen, one below the other.
+    int top = 0;
+    switch (place) {
+    case MenuPlace::StartScreen:
+        top = 446;
+        break;
+    case MenuPlace::GameOver:
+        top = 578;
+        break;
+    case MenuPlace::Pause:
+        top = 470;
+        break;
+    }
+    int x = (Game::window_width - button_width) / 2;
+    for (auto& button : m_buttons) {
+        if (button.place != place)
+            continue;
+        button.area = {x, top, button_width, button_height};
+        top += button_height + button_gap;
+    }
+}
+
+void Menus::open(std::shared_ptr<ShellScreen> screen) {
+    if (m_shown_screen) {
+        m_shown_screen->hidden();
+        m_shown_screen = nullptr;
+    }
+    m_screens.push_back(std::move(screen));
+}
+
+void Menus::close(ShellScreen& screen) {
+    auto const found = std::find_if(m_screens.begin(), m_screens.end(),
+                                    [&](auto const& open) { return open.get() == &screen; });
+    if (found == m_screens.end())
+        return;
+    // Kept until this call is over: the screen may be closing itself.
+    std::shared_ptr<ShellScreen> const keep = *found;
+    m_screens.erase(found);
+    if (m_shown_screen == &screen) {
+        screen.hidden();
+        m_shown_screen = nullptr;
+    }
+}
+
+ShellScreen* Menus::top() const {
+    return m_screens.empty() ? nullptr : m_screens.back().get();
+}
+
+RefPtr<Surface> Menus::button_picture(std::string_view label, int width, int height, bool lit) const {
+    auto picture = effect_pictures::transparent(width, height);
+    Color const edge = lit ? Color{255, 214, 90} : Color{190, 190, 210};
+    picture->fill(edge);
+    picture->fill_rect({3, 3, width - 6, height - 6}, lit ? Color{70, 60, 40, 235} : Color{22, 24, 40, 225});
+    auto const words = m_text.text(TextLayout::hint_size, label, {255, 255, 255});
+    if (words && words->width() > 0)
+        picture->draw_over(*words, (width - words->width()) / 2, (height - words->height()) / 2);
+    return picture;
+}
+
+std::vector<MenuItem> Menus::place_items(MenuPlace place) const {
+    std::vector<MenuItem> items;
+    for (auto const& button : m_buttons) {
+        if (button.place == place)
+            items.push_back({button.area, button.press});
+    }
+    return items;
+}
+
+Menus::Showing Menus::showing() const {
+    Showing now;
+    if (auto* screen = top()) {
+        now.kind = Kind::Shell;
+        now.screen = screen;
+        now.items = screen->items();
+        return now;
+    }
+    auto& world = *game().world;
+    // The shop opens over a running game: it comes before the pause.
+    if (auto menus = world.get_entities<PowerupMenu>(); !menus.empty()) {
+        auto const& shop = *menus.front();
+        now.kind = Kind::Shop;
+        for (auto const* button : {&shop.coins_pierced_upgrade_buy_button, &shop.fire_rate_upgrade_buy_button,
+                                   &shop.close_button}) {
+            if (*button)
+                now.items.push_back({area_of(**button), {}});
+        }
+        return now;
+    }
+    auto add_rules_button = [&](auto const& buttons, Kind kind, MenuPlace place) {
+        now.kind = kind;
+        now.items.push_back({area_of(*buttons.front()), {}});
+        auto extra = place_items(place);
+        now.items.insert(now.items.end(), extra.begin(), extra.end());
+    };
+    if (auto starts = world.get_entities<StartButtonEntity>(); !starts.empty()) {
+        add_rules_button(starts, Kind::StartScreen, MenuPlace::StartScreen);
+        return now;
+    }
+    if (auto restarts = world.get_entities<RestartButtonEntity>(); !restarts.empty()) {
+        add_rules_button(restarts, Kind::GameOver, MenuPlace::GameOver);
+        return now;
+    }
+    if (game().time_factor == 0) {
+        now.kind = Kind::Pause;
+        now.items = place_items(MenuPlace::Pause);
+        return now;
+    }
+    if (auto shopkeeper = ZubrikBoss::waiting_for_click()) {
+        now.kind = Kind::Shopkeeper;
+        now.items.push_back({shopkeeper->sprite->rect, {}});
+    }
+    return now;
+}
+
+std::optional<Rect> Menus::focused_area() const {
+    auto const now = showing();
+    if (now.kind != m_focus_kind || now.screen != m_focus_screen || m_focus >= now.items.size())
+        return now.items.empty() ? std::nullopt : std::optional(now.items.front().area);
+    return now.items[m_focus].area;
+}
+
+std::optional<std::size_t> Menus::lit_item() const {
+    auto const now = showing();
+    if (m_focus_shown && now.kind == m_focus_kind && m_focus < now.items.size())
+        return m_focus;
+    for (std::size_t i = 0; i < now.items.size(); ++i) {
+        if (now.items[i].area.collidepoint(m_pointer_x, m_pointer_y))
+            return i;
+    }
+    return std::nullopt;
+}
+
+void Menus::move_focus(Showing const& now, int step) {
+    if (now.items.empty())
+        return;
+    auto const count = static_cast<int>(now.items.size());
+    m_focus = static_cast<std::size_t>(((static_cast<int>(m_focus) + step) % count + count) % count);
+}
+
+void Menus::press_focused(Showing const& now, std::vector<std::function<void()>>& presses,
+                          std::optional<Rect>& click) {
+    if (m_focus >= now.items.size())
+        return;
+    auto const& item = now.items[m_focus];
+    if (item.press)
+        presses.push_back(item.press);
+    else
+        click = item.area;
+}
+
+void Menus::filter(std::vector<Event>& events) {
+    Showing const now = showing();
+    // A new screen starts with its first item; the same one keeps its place, within bounds
+    // when its items changed (a pad unplugged, a row gone).
+    if (now.kind != m_focus_kind || now.screen != m_focus_screen) {
+        m_focus_kind = now.kind;
+        m_focus_screen = now.screen;
+        m_focus = 0;
+    }
+    if (m_focus >= now.items.size())
+        m_focus = now.items.empty() ? 0 : now.items.size() - 1;
+
+    // Run once the frame's events are sorted: a press may open or close a screen.
+    std::vector<std::function<void()>> presses;
+    std::optional<Rect> click;
+    std::vector<Event> kept;
+    kept.reserve(events.size());
+    for (auto const& event : events) {
+        if (event.type == EventType::MouseMotion || event.type == EventType::MouseButtonPress) {
+            m_pointer_x = event.x;
+            m_pointer_y = event.y;
+            m_focus_shown = false;
+        }
+        // A key the menus took is theirs until it is let go.
+        if (event.type == EventType::KeyRelease) {
+            auto const taken = std::find(m_taken_keys.begin(), m_taken_keys.end(), event.key);
+            if (taken != m_taken_keys.end()) {
+                m_taken_keys.erase(taken);
+                continue;
+            }
+            kept.push_back(event);
+            continue;
+        }
+        bool const taken = now.kind == Kind::Shell ? take_on_screen(event, now, presses)
+                                                   : take_on_rules(event, now, presses, click);
+        if (!taken) {
+            kept.push_back(event);
+            continue;
+        }
+        if (event.type == EventType::KeyPress)
+            m_taken_keys.push_back(event.key);
+    }
+    if (click) {
+        // Last in the frame, so that the pointer the rules read is the click's.
+        int const x = click->x + click->w / 2;
+        int const y = click->y + click->h / 2;
+        kept.push_back(Event::mouse_motion(x, y));
+        kept.push_back(Event::mouse_press(MouseButton::Left, x, y));
+        kept.push_back(Event::mouse_release(MouseButton::Left, x, y));
+    }
+    events = std::move(kept);
+    std::shared_ptr<ShellScreen> const keep = m_screens.empty() ? nullptr : m_screens.back();
+    for (auto const& press : presses)
+        press();
+}
+
+bool Menus::take_on_screen(Event const& event, Showing const& now,
+                           std::vector<std::function<void()>>& presses) {
+    auto* screen = top();
+    switch (event.type) {
+    case EventType::CloseRequest:
+    case EventType::Other:
+    case EventType::KeyRelease:
+        // The rules' own releases: they let go of what they saw pressed.
+        return false;
+    case EventType::MouseButtonRelease:
+        return std::exchange(m_swallow_release, false);
+    case EventType::MouseMotion:
+        return true;
+    case EventType::MouseButtonPress:
+        m_swallow_release = true;
+        if (event.button != MouseButton::Left)
+            return true;
+        for (std::size_t i = 0; i < now.items.size(); ++i) {
+            if (now.items[i].area.collidepoint(event.x, event.y)) {
+                m_focus = i;
+                if (now.items[i].press)
+                    presses.push_back(now.items[i].press);
+                break;
+            }
+        }
+        return true;
+    case EventType::KeyPress:
+        break;
+    }
+    m_pad_used = event.from_pad;
+    if (screen->take_event(event))
+        return true;
+    m_focus_shown = true;
+    if (is_move(event.key)) {
+        move_focus(now, event.key == SDLK_DOWN ? 1 : -1);
+    } else if (event.key == SDLK_LEFT || event.key == SDLK_RIGHT) {
+        if (m_focus < now.items.size() && now.items[m_focus].adjust) {
+            auto adjust = now.items[m_focus].adjust;
+            int const step = event.key == SDLK_RIGHT ? 1 : -1;
+            presses.push_back([adjust, step] { adjust(step); });
+        }
+    } else if (event.key == SDLK_RETURN || event.key == SDLK_KP_ENTER || event.key == SDLK_SPACE) {
+        std::optional<Rect> no_click;
+        press_focused(now, presses, no_click);
+    } else if (is_back(event.key)) {
+        presses.push_back([screen] { screen->back(); });
+    }
+    return true;
+}
+
+bool Menus::take_on_rules(Event const& event, Showing const& now, std::vector<std::function<void()>>& presses,
+                          std::optional<Rect>& click) {
+    if (event.type == EventType::MouseButtonRelease)
+        return std::exchange(m_swallow_release, false);
+    if (event.type == EventType::MouseButtonPress) {
+        // The shell's buttons beside the rules' take their own clicks.
+        if (event.button != MouseButton::Left)
+            return false;
+        for (std::size_t i = 0; i < now.items.size(); ++i) {
+            if (now.items[i].press && now.items[i].area.collidepoint(event.x, event.y)) {
+                m_focus = i;
+                m_swallow_release = true;
+                presses.push_back(now.items[i].press);
+                return true;
+            }
+        }
+        return false;
+    }
+    if (event.type != EventType::KeyPress || now.items.empty())
+        return false;
+    bool const confirm = event.key == SDLK_RETURN || event.key == SDLK_KP_ENTER;
+    if (now.kind == Kind::Shopkeeper) {
+        // He waits in the middle of play: only Enter calls him, the rest steers and shoots.
+        if (!confirm)
+            return false;
+        m_pad_used = event.from_pad;
+        click = now.items.front().area;
+        return true;
+    }
+    // Space shoots in the shop, as the game runs on under it.
+    bool const presses_too = event.key == SDLK_SPACE && now.kind != Kind::Shop;
+    if (!is_move(event.key) && !confirm && !presses_too)
+        return false;
+    m_pad_used = event.from_pad;
+    if (is_move(event.key)) {
+        // Shown first: the first key shows where the focus is, later ones move it.
+        if (m_focus_shown)
+            move_focus(now, event.key == SDLK_DOWN ? 1 : -1);
+        m_focus_shown = true;
+        return true;
+    }
+    m_focus_shown = true;
+    press_focused(now, presses, click);
+    return true;
+}
+
+void Menus::update() {
+    auto* screen = top();
+    if (screen != m_shown_screen) {
+        if (m_shown_screen)
+            m_shown_screen->hidden();
+        m_shown_screen = screen;
+    }
+    if (screen)
+        screen->update();
+    auto const now = showing();
+    std::optional<MenuPlace> place;
+    if (now.kind == Kind::StartScreen)
+        place = MenuPlace::StartScreen;
+    else if (now.kind == Kind::GameOver)
+        place = MenuPlace::GameOver;
+    else if (now.kind == Kind::Pause)
+        place = MenuPlace::Pause;
+    auto const lit = lit_item();
+    std::size_t index = now.kind == Kind::Pause ? 0 : 1;
+    for (auto& button : m_buttons) {
+        if (!place || button.place != *place) {
+            hide_picture(*button.sprite);
+            continue;
+        }
+        bool const is_lit = lit && *lit == index;
+        show_picture(*button.sprite, is_lit ? button.lit_picture : button.picture, button.area.x,
+                     button.area.y);
+        ++index;
+    }
+
+    bool const navigable = now.kind != Kind::None && now.kind != Kind::Shopkeeper && !now.items.empty();
+    std::optional<Rect> ring;
+    if (m_focus_shown && navigable && now.kind == m_focus_kind && m_focus < now.items.size()) {
+        auto const& area = now.items[m_focus].area;
+        ring = Rect{area.x - ring_margin, area.y - ring_margin, area.w + 2 * ring_margin,
+                    area.h + 2 * ring_margin};
+    }
+    if (ring == m_ring_area)
+        return;
+    m_ring_area = ring;
+    if (!ring) {
+        hide_picture(*m_ring);
+        return;
+    }
+    show_picture(*m_ring, outline(ring->w, ring->h), ring->x, ring->y);
+}
+
+} // namespace vorlix

@@ -1,0 +1,364 @@
+#include "app/menus/menus.h"
+
+#include "engine/platform/replay/replay.h"
+#include "engine/platform/replay/replay_platform.h"
+#include "engine/systems/event.h"
+#include "game/coins.h"
+#include "game/controls.h"
+#include "game/fire.h"
+#include "game/shopkeeper.h"
+#include "support/gameplay.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+
+namespace vorlix {
+namespace {
+
+using testing::GameplayFixture;
+
+constexpr Rect options_button{460, 446, 360, 56};
+
+std::string test_name(char const* words) {
+    std::string name;
+    for (char c : std::string(words))
+        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return name;
+}
+
+constexpr Rect start_button{440, 300, 401, 121};
+constexpr Rect restart_button{440, 440, 401, 121};
+
+// A shell screen that records what the menus asked of it.
+class ProbeScreen final : public ShellScreen {
+public:
+    explicit ProbeScreen(Menus& menus) : m_menus(menus) {}
+
+    std::vector<MenuItem> items() override {
+        return {
+            {{100, 100, 200, 50}, [this] { pressed.push_back("first"); }},
+            {{100, 200, 200, 50},
+             [this] { pressed.push_back("second"); },
+             [this](int step) { value += step; }},
+        };
+    }
+    void back() override {
+        ++backs;
+        m_menus.close(*this);
+    }
+
+    std::vector<std::string> pressed;
+    int value = 0;
+    int backs = 0;
+
+private:
+    Menus& m_menus;
+};
+
+class MenusTest : public GameplayFixture {
+protected:
+    MenusTest() {
+        random().set_fallback([](int low, int) { return low; });
+    }
+    // The start screen with one shell button under JOUER that opens a probe screen.
+    void launch_with_screen(int frames) {
+        the_game().on_start([this] {
+            auto* menus = session().menus();
+            ASSERT_NE(menus, nullptr);
+            menus->add_button(MenuPlace::StartScreen, "OPTIONS", [this, menus] {
+                ++opened;
+                screen = std::make_shared<ProbeScreen>(*menus);
+                menus->open(screen);
+            });
+        });
+        launch(frames, {.feedback = false, .menus = true});
+    }
+    bool playing() { return count<FireEntity>() == 1; }
+
+    int opened = 0;
+    std::shared_ptr<ProbeScreen> screen;
+};
+
+// Where the focus stands after a few keys on the start screen, whose items are JOUER and
+// the shell's OPTIONS under it. The first key only shows the focus.
+struct FocusCase {
+    char const* name;
+    std::vector<Key> keys;
+    bool shown;
+    bool on_options;
+};
+
+class FocusTest : public MenusTest, public ::testing::WithParamInterface<FocusCase> {};
+
+TEST_P(FocusTest, keys_move_the_focus_between_the_items_of_the_start_screen) {
+    auto const& test = GetParam();
+    for (std::size_t k = 0; k < test.keys.size(); ++k)
+        tap_key(2 + static_cast<int>(k), test.keys[k]);
+    at_frame(8, [&] {
+        auto* menus = session().menus();
+        EXPECT_EQ(menus->focus_shown(), test.shown);
+        EXPECT_EQ(menus->focused_area(), (test.on_options ? options_button : start_button));
+        EXPECT_FALSE(playing());
+        EXPECT_EQ(opened, 0);
+    });
+    // The mouse hides the focus and leaves it where it was.
+    platform().move_pointer(9, 5, 5);
+    at_frame(9, [&] {
+        EXPECT_FALSE(session().menus()->focus_shown());
+        EXPECT_EQ(session().menus()->focused_area(), (test.on_options ? options_button : start_button));
+    });
+    launch_with_screen(10);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FocusTest,
+    ::testing::Values(
+        FocusCase{"nothing pressed", {}, false, false},
+        FocusCase{"the first Down shows JOUER", {SDLK_DOWN}, true, false},
+        FocusCase{"a second Down goes to OPTIONS", {SDLK_DOWN, SDLK_DOWN}, true, true},
+        FocusCase{"Down past the last comes round", {SDLK_DOWN, SDLK_DOWN, SDLK_DOWN}, true, false},
+        FocusCase{"Up from the first goes to the last", {SDLK_UP, SDLK_UP}, true, true},
+        FocusCase{"Left and Right leave it alone", {SDLK_DOWN, SDLK_RIGHT, SDLK_LEFT}, true, false},
+        FocusCase{"Escape pauses and leaves it alone", {SDLK_DOWN, SDLK_ESCAPE}, true, false}),
+    [](auto const& info) { return test_name(info.param.name); });
+
+// Enter, Space and the pad's keys press what has the focus; the shell's own button opens
+// its screen and the rules see nothing of it.
+TEST_F(MenusTest, a_shell_button_pressed_by_key_or_click_opens_its_screen_and_the_rules_see_none_of_it) {
+    tap_key(2, SDLK_DOWN);
+    tap_key(3, SDLK_DOWN);
+    tap_key(4, SDLK_RETURN);
+    at_frame(5, [&] {
+        EXPECT_EQ(opened, 1);
+        EXPECT_EQ(session().menus()->top(), screen.get());
+    });
+    // A click on JOUER's place while the screen is open starts nothing; Down and Return go
+    // to the screen's items; Right adjusts the focused one.
+    tap(6, 640, 360);
+    tap_key(7, SDLK_DOWN);
+    tap_key(8, SDLK_RIGHT);
+    tap_key(9, SDLK_RETURN);
+    at_frame(10, [&] {
+        EXPECT_FALSE(playing());
+        EXPECT_EQ(screen->pressed, std::vector<std::string>{"second"});
+        EXPECT_EQ(screen->value, 1);
+    });
+    // Escape closes the screen without pausing the rules; the pad's B does the same.
+    tap_key(11, SDLK_ESCAPE);
+    at_frame(11, [&] {
+        EXPECT_EQ(screen->backs, 1);
+        EXPECT_EQ(session().menus()->top(), nullptr);
+        EXPECT_NE(the_game().time_factor, 0);
+    });
+    // A click on the shell button opens it again; B closes it.
+    tap(13, 640, 470);
+    tap_key(15, back_key);
+    at_frame(15, [&] {
+        EXPECT_EQ(opened, 2);
+        EXPECT_EQ(screen->backs, 1) << "a new screen was opened by the click";
+        EXPECT_EQ(session().menus()->top(), nullptr);
+    });
+    // Space presses JOUER, which has the focus again after the screen closed.
+    tap_key(17, SDLK_SPACE);
+    at_frame(18, [&] { EXPECT_TRUE(playing()); });
+    launch_with_screen(20);
+}
+
+} // namespace
+
+// A run from the start screen to the second game and its lines, played once by the mouse
+// and once by keys: the rules must tell exactly the same, and the recordings of both runs
+// (what the rules were given) must hold the same clicks.
+struct MenuRun {
+    std::vector<std::string> lines;
+    std::vector<ReplayFrame> frames;
+};
+
+// Plays on `owned` from the start screen for 200 frames; a coin sent at frame 60 ends the
+// first game.
+MenuRun play(std::unique_ptr<Platform> owned, bool menus) {
+    testing::TemporaryAssetRoot assets;
+    testing::write_game_pictures(assets);
+    LogCapture log;
+    Session session(std::move(owned), std::make_unique<SystemRandom>(4242), SessionOptions{.fps_cap = 0});
+    Game& game = session.game();
+    MenuRun run;
+    game.on_frame_end = [&](std::span<Event const> events, std::uint64_t ms) {
+        run.frames.push_back({static_cast<std::uint32_t>(ms), {events.begin(), events.end()}});
+    };
+    RefPtr<TickEntry> loser;
+    game.on_start([&] {
+        loser = game.ticking->add_tick_function(
+            [&] {
+                if (run.frames.size() != 60)
+                    return;
+                game.world->spawn_entity(make<ClassicCoinEntity>(1280, 300));
+            },
+            TickOrder::POST_RENDER);
+    });
+    session.launch({.feedback = false, .menus = menus});
+    run.lines = log.lines;
+    return run;
+}
+
+// JOUER at frame 3 and, after the loss, REJOUER at frame 150: by clicks or by Return.
+MenuRun play_through(bool by_keys) {
+    auto platform = std::make_unique<ScriptedPlatform>();
+    auto press = [&](int frame, Rect area) {
+        if (by_keys) {
+            platform->queue_event(frame, Event::key_press(SDLK_RETURN));
+            platform->queue_event(frame, Event::key_release(SDLK_RETURN));
+            return;
+        }
+        int const x = area.x + area.w / 2;
+        int const y = area.y + area.h / 2;
+        platform->queue_event(frame, Event::mouse_motion(x, y));
+        platform->queue_event(frame, Event::mouse_press(MouseButton::Left, x, y));
+        platform->queue_event(frame, Event::mouse_release(MouseButton::Left, x, y));
+    };
+    press(3, start_button);
+    press(150, restart_button);
+    platform->close_after(200);
+    return play(std::move(platform), true);
+}
+
+TEST(MenusRunTest, enter_plays_a_whole_game_to_the_next_exactly_as_clicks_do) {
+    auto const by_mouse = play_through(false);
+    auto const by_keys = play_through(true);
+    EXPECT_EQ(by_keys.lines, by_mouse.lines);
+    ASSERT_EQ(by_keys.frames.size(), by_mouse.frames.size());
+    // The rules met the same clicks: the Return key itself never reached them.
+    for (std::size_t i = 0; i < by_keys.frames.size(); ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        EXPECT_EQ(by_keys.frames[i], by_mouse.frames[i]);
+    }
+    // Both games were played: two starts.
+    auto const starts =
+        std::count_if(by_keys.lines.begin(), by_keys.lines.end(),
+                      [](std::string const& line) { return line.find("FireEntity") != std::string::npos; });
+    EXPECT_GE(starts, 2);
+}
+
+// A run recorded with the menus plays back without them (as a replay does) to the same
+// lines.
+TEST(MenusRunTest, a_run_driven_by_keys_replays_the_same_without_the_menus) {
+    auto const recorded = play_through(true);
+    Replay replay;
+    replay.seed = 4242;
+    replay.frames = recorded.frames;
+    auto const replayed =
+        play(std::make_unique<ReplayPlatform>(std::make_unique<ScriptedPlatform>(), replay, false), false);
+    EXPECT_EQ(replayed.lines, recorded.lines);
+    EXPECT_EQ(replayed.frames.size(), recorded.frames.size());
+}
+
+namespace {
+
+// The shop and the shopkeeper, in a running game without screens.
+class MenusInPlayTest : public GameplayFixture {
+protected:
+    // The fire and the shopkeeper; each tick lasts a quarter second.
+    void visit(int frames) {
+        platform().set_default_frame_ms(250);
+        run(frames, [this] {
+            the_game().delta_time = 0.25;
+            menus.emplace();
+            fire = world().spawn_entity(make<FireEntity>(1024, 315));
+            world().spawn_entity(make<ZubrikBoss>());
+        });
+    }
+    // Runs `act` in the first frame the shopkeeper waits for his click.
+    void when_waiting(std::function<void(int frame, Rect area)> act) {
+        each_frame([this, act](int frame) {
+            auto boss = ZubrikBoss::waiting_for_click();
+            if (!boss || waited)
+                return;
+            waited = frame;
+            act(frame, boss->sprite->rect);
+        });
+    }
+    ~MenusInPlayTest() override { menus.reset(); }
+
+    std::optional<Menus> menus;
+    RefPtr<FireEntity> fire;
+    std::optional<int> waited;
+};
+
+TEST_F(MenusInPlayTest, enter_calls_the_waiting_shopkeeper_and_other_keys_still_play) {
+    std::optional<int> opened;
+    when_waiting([&](int frame, Rect) {
+        // Up still steers while he waits; Enter calls him.
+        platform().queue_event(frame + 1, Event::key_press(SDLK_UP));
+        platform().queue_event(frame + 2, Event::key_press(SDLK_RETURN));
+    });
+    each_frame([&](int frame) {
+        if (!opened && count<PowerupMenu>() == 1)
+            opened = frame;
+    });
+    visit(60);
+    ASSERT_TRUE(waited) << "the shopkeeper never waited";
+    ASSERT_TRUE(opened) << "Enter did not open the shop";
+    EXPECT_EQ(*opened, *waited + 2);
+    EXPECT_LT(fire->position().y, 315) << "Up no longer steered while he waited";
+}
+
+// In the shop, Up, Down and Return press its buttons (the two offers, then FERMER) as
+// clicks on them do; Space shoots as in play and presses nothing.
+struct ShopCase {
+    char const* name;
+    std::vector<Key> keys;
+    // The button clicked instead when no keys: 0 and 1 the offers, 2 FERMER.
+    int clicked;
+    int coins_pierced;
+    double fire_rate;
+    bool open;
+};
+
+class ShopKeysTest : public MenusInPlayTest, public ::testing::WithParamInterface<ShopCase> {};
+
+TEST_P(ShopKeysTest, keys_press_the_shops_buttons_as_clicks_do) {
+    auto const& test = GetParam();
+    RefPtr<PowerupMenu> shop;
+    for (std::size_t k = 0; k < test.keys.size(); ++k)
+        tap_key(2 + static_cast<int>(k), test.keys[k]);
+    if (test.keys.empty()) {
+        at_frame(1, [&] {
+            RefPtr<ButtonBase> buttons[] = {shop->coins_pierced_upgrade_buy_button,
+                                            shop->fire_rate_upgrade_buy_button, shop->close_button};
+            auto const& button = *buttons[test.clicked];
+            tap(2, static_cast<int>(button.position().x + button.size().x / 2),
+                static_cast<int>(button.position().y + button.size().y / 2));
+        });
+    }
+    platform().set_default_frame_ms(16);
+    run(10, [&] {
+        menus.emplace();
+        enemy = 100;
+        fire = world().spawn_entity(make<FireEntity>(1024, 315));
+        shop = world().spawn_entity(make<PowerupMenu>(fire->powers));
+    });
+    EXPECT_EQ(fire->powers->coins_pierced, test.coins_pierced);
+    EXPECT_DOUBLE_EQ(fire->powers->fire_rate, test.fire_rate);
+    EXPECT_EQ(count<PowerupMenu>(), test.open ? 1u : 0u);
+}
+
+int const bought_pierce = Powers{}.next_coins_pierced_upgrade().new_value;
+double const bought_rate = Powers{}.next_fire_rate_upgrade().new_value;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShopKeysTest,
+    ::testing::Values(
+        ShopCase{"click on the first offer", {}, 0, bought_pierce, 1, true},
+        ShopCase{"Return on the first offer", {SDLK_RETURN}, 0, bought_pierce, 1, true},
+        ShopCase{"click on the second offer", {}, 1, 1, bought_rate, true},
+        ShopCase{
+            "Down, Down, Return on the second", {SDLK_DOWN, SDLK_DOWN, SDLK_RETURN}, 0, 1, bought_rate, true},
+        ShopCase{"click on FERMER", {}, 2, 1, 1, false},
+        ShopCase{"Up, Up, Return on FERMER", {SDLK_UP, SDLK_UP, SDLK_RETURN}, 0, 1, 1, false},
+        ShopCase{"Space does not press", {SDLK_SPACE}, 0, 1, 1, true}),
+    [](auto const& info) { return test_name(info.param.name); });
+
+} // namespace
+} // namespace vorlix
