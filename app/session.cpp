@@ -1,6 +1,7 @@
 #include "app/session.h"
 
 #include "app/identity.h"
+#include "app/menus/records_screen.h"
 #include "engine/core/app_name.h"
 #include "engine/core/log.h"
 #include "engine/systems/world.h"
@@ -135,6 +136,12 @@ void Session::launch(LaunchOptions const& options) {
         Menus*& menus;
         ~Forget() { menus = nullptr; }
     } const forget{m_menus};
+    if (menus && records) {
+        auto const open_records =
+            RecordsScreen::add_to(*menus, *records, options.watch, m_told_replays, m_options.errors);
+        if (options.records_open)
+            open_records();
+    }
     std::optional<Feedback> feedback;
     if (options.feedback) {
         SoundSink* sound = options.sound ? options.sound : m_sound ? &*m_sound : nullptr;

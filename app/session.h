@@ -19,8 +19,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <set>
+#include <string>
 
 namespace vorlix {
 
@@ -34,6 +37,11 @@ struct LaunchOptions {
     // The menus by keys and pad, and the shell's own buttons and screens
     // (app/menus/menus.h). Off, keys reach the rules untouched: a replay played, the fuzzer.
     bool menus = false;
+    // With the menus and the records: a REGARDER button on each best score whose replay
+    // plays, which hands the replay's file here; none shows no such button.
+    std::function<void(std::filesystem::path const& replay)> watch = {};
+    // The records screen open from the start, as a run that comes back from watching has it.
+    bool records_open = false;
 };
 
 struct SessionOptions {
@@ -105,6 +113,8 @@ private:
     // The settings as the player left them, without this run's command-line overrides.
     Settings m_settings;
     bool m_window_size_changed = false;
+    // The replays whose problem the records screen told.
+    std::shared_ptr<std::set<std::string>> m_told_replays = std::make_shared<std::set<std::string>>();
     std::optional<BestScores> m_scores;
     // Made after the platform and let go of before it, whose end shuts SDL down.
     std::optional<Audio> m_audio;
