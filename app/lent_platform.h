@@ -27,6 +27,7 @@ public:
     // left it.
     void ask_window_mode(WindowMode const& mode) override;
     void open_window(std::string_view caption, int picture_width, int picture_height) override;
+    Platform& input_source() override { return m_owner.input_source(); }
     Surface& screen() override { return m_owner.screen(); }
     void present(std::span<Rect const> areas) override { m_owner.present(areas); }
     Vector2 picture_size() const override { return m_owner.picture_size(); }

@@ -146,7 +146,8 @@ private:
 };
 
 struct Loudness {
-    int volume = 70;
+    int music = 70;
+    int effects = 70;
     bool muted = false;
 };
 
@@ -175,9 +176,10 @@ bool watch_game(Platform& window, std::filesystem::path const& file, Loudness lo
     options.errors = err;
     options.fps_cap = 0;
     options.sound = true;
-    options.volume = loudness.volume;
     options.muted = loudness.muted;
     Session session(std::move(owned), std::make_unique<SystemRandom>(seed), options);
+    // As loud as the run it was chosen from; nothing of it is kept.
+    session.set_loudness(loudness.music, loudness.effects);
     WatchedSound sound(session);
     platform.on_shown = [&sound] { sound.shown(); };
     session.launch({.sound = &sound});
@@ -224,7 +226,7 @@ void play_for_the_player(ProgramOptions const& options, std::uint64_t seed, Repl
             launch.records_open = back_from_watching;
             session.launch(launch);
             if (Audio* audio = session.audio())
-                loudness = {audio->volume(), audio->muted()};
+                loudness = {audio->music_volume(), audio->effects_volume(), audio->muted()};
         }
         if (!to_watch || platform.window_closed())
             return;

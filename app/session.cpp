@@ -100,6 +100,12 @@ void Session::change_settings(Settings const& changed) {
     save_settings();
 }
 
+void Session::set_loudness(int music, int effects) {
+    m_music_override = music;
+    m_effects_override = effects;
+    apply_settings();
+}
+
 void Session::apply_settings() {
     Settings const now = settings();
     if (m_audio) {
@@ -109,7 +115,7 @@ void Session::apply_settings() {
     }
     // Only the window's own platform reads pads and keys through a table; a replay's or a
     // test's platform plays the keys it was given.
-    if (auto* window = dynamic_cast<SdlPlatform*>(&m_game.platform())) {
+    if (auto* window = dynamic_cast<SdlPlatform*>(&m_game.platform().input_source())) {
         window->set_input_map(controls_for(now.bindings));
         window->set_stick_release_point(now.dead_zone * 32'768 / 100);
     }
@@ -120,12 +126,12 @@ void Session::apply_settings() {
 }
 
 void Session::capture_controls(bool on) {
-    if (auto* window = dynamic_cast<SdlPlatform*>(&m_game.platform()))
+    if (auto* window = dynamic_cast<SdlPlatform*>(&m_game.platform().input_source()))
         window->set_input_map(on ? InputMap::capturing() : controls_for(m_settings.bindings));
 }
 
 std::optional<SDL_GameControllerType> Session::pad_type() {
-    if (auto const* window = dynamic_cast<SdlPlatform const*>(&m_game.platform()))
+    if (auto const* window = dynamic_cast<SdlPlatform const*>(&m_game.platform().input_source()))
         return window->last_pad_type();
     return std::nullopt;
 }
