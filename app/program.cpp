@@ -206,6 +206,7 @@ void play_for_the_player(ProgramOptions const& options, std::uint64_t seed, Repl
         auto lent = std::make_unique<LentPlatform>(*window);
         LentPlatform& platform = *lent;
         std::optional<std::filesystem::path> to_watch;
+        bool closed = false;
         {
             Session session(std::move(lent), std::make_unique<SystemRandom>(seed), session_options);
             if (writer) {
@@ -225,8 +226,9 @@ void play_for_the_player(ProgramOptions const& options, std::uint64_t seed, Repl
             session.launch(launch);
             if (Audio* audio = session.audio())
                 loudness = {audio->volume(), audio->muted()};
+            closed = platform.window_closed();
         }
-        if (!to_watch || platform.window_closed())
+        if (!to_watch || closed)
             return;
         if (watch_game(*window, *to_watch, loudness, err))
             return;
