@@ -4,6 +4,7 @@
 #include "app/menus/records_screen.h"
 #include "engine/core/app_name.h"
 #include "engine/core/log.h"
+#include "engine/platform/sdl/sdl_platform.h"
 #include "engine/systems/world.h"
 #include "game/vorlix.h"
 
@@ -60,14 +61,80 @@ Session::Session(std::unique_ptr<Platform> platform, std::unique_ptr<Random> ran
     if (options.data_folder)
         m_scores.emplace(*options.data_folder, options.errors);
     m_options = options;
+    m_music_override = m_effects_override = options.volume;
+    m_muted_override = options.muted;
+    apply_settings();
+}
+
+Settings Session::settings() const {
+    Settings settings = m_settings;
+    settings.music_volume = m_music_override.value_or(settings.music_volume);
+    settings.effects_volume = m_effects_override.value_or(settings.effects_volume);
+    settings.muted = m_muted_override.value_or(settings.muted);
+    return settings;
+}
+
+void Session::change_settings(Settings const& changed) {
+    Settings const now = settings();
+    if (changed.music_volume != now.music_volume)
+        m_music_override.reset();
+    if (changed.effects_volume != now.effects_volume)
+        m_effects_override.reset();
+    if (changed.muted != now.muted)
+        m_muted_override.reset();
+    Settings kept = changed;
+    // What an override still holds is not the player's: the kept value stays.
+    kept.music_volume = m_music_override ? m_settings.music_volume : changed.music_volume;
+    kept.effects_volume = m_effects_override ? m_settings.effects_volume : changed.effects_volume;
+    kept.muted = m_muted_override ? m_settings.muted : changed.muted;
+    kept.window = m_settings.window;
+    bool const fullscreen = kept.fullscreen != m_settings.fullscreen;
+    m_settings = kept;
+    apply_settings();
+    if (fullscreen) {
+        WindowMode mode = m_game.platform().window_mode();
+        mode.fullscreen = kept.fullscreen;
+        // The platform tells the switch back (keep_window_mode), which keeps it.
+        m_game.platform().ask_window_mode(mode);
+    }
+    save_settings();
+}
+
+void Session::apply_settings() {
+    Settings const now = settings();
+    if (m_audio) {
+        m_audio->set_music_volume(now.music_volume);
+        m_audio->set_effects_volume(now.effects_volume);
+        m_audio->set_muted(now.muted);
+    }
+    // Only the window's own platform reads pads and keys through a table; a replay's or a
+    // test's platform plays the keys it was given.
+    if (auto* window = dynamic_cast<SdlPlatform*>(&m_game.platform())) {
+        window->set_input_map(controls_for(now.bindings));
+        window->set_stick_release_point(now.dead_zone * 32'768 / 100);
+    }
+    if (m_feedback) {
+        m_feedback->set_soften_flashes(now.soften_flashes);
+        m_feedback->set_controls(now.bindings, pad_type());
+    }
+}
+
+void Session::capture_controls(bool on) {
+    if (auto* window = dynamic_cast<SdlPlatform*>(&m_game.platform()))
+        window->set_input_map(on ? InputMap::capturing() : controls_for(m_settings.bindings));
+}
+
+std::optional<SDL_GameControllerType> Session::pad_type() {
+    if (auto const* window = dynamic_cast<SdlPlatform const*>(&m_game.platform()))
+        return window->last_pad_type();
+    return std::nullopt;
 }
 
 void Session::open_audio() {
     if (!m_options.sound || m_audio)
         return;
     m_audio.emplace(game_sounds(), m_options.errors);
-    m_audio->set_volume(m_options.volume.value_or(m_settings.volume));
-    m_audio->set_muted(m_options.muted.value_or(m_settings.muted));
+    apply_settings();
     m_sound.emplace(*m_audio);
     m_sound->on_mute_changed = [this](bool muted) { keep_muted(muted); };
 }
@@ -79,6 +146,7 @@ Session::~Session() {
 
 void Session::keep_muted(bool muted) {
     m_settings.muted = muted;
+    m_muted_override.reset();
     save_settings();
 }
 
@@ -127,6 +195,9 @@ void Session::launch(LaunchOptions const& options) {
                 listening.before(events, elapsed_ms);
             replays->frame(static_cast<std::uint32_t>(elapsed_ms), events);
         };
+    // Made once opened and kept for the run; it outlives the menus, which hold it while it
+    // shows.
+    std::shared_ptr<OptionsScreen> options_screen;
     // Before the feedback, whose pause band its buttons lie on.
     std::optional<Menus> menus;
     if (options.menus)
@@ -146,6 +217,31 @@ void Session::launch(LaunchOptions const& options) {
     if (options.feedback) {
         SoundSink* sound = options.sound ? options.sound : m_sound ? &*m_sound : nullptr;
         feedback.emplace(sound, records ? &*records : nullptr);
+    }
+    m_feedback = feedback ? &*feedback : nullptr;
+    struct ForgetFeedback {
+        Feedback*& feedback;
+        ~ForgetFeedback() { feedback = nullptr; }
+    } const forget_feedback{m_feedback};
+    apply_settings();
+    // The options belong to a run played for the player, whose settings are kept.
+    if (menus && m_settings_file) {
+        auto const open_options = [this, &menus, &options_screen] {
+            if (!options_screen) {
+                OptionsPanel::Target target{
+                    .settings = [this] { return settings(); },
+                    .change = [this](Settings const& changed) { change_settings(changed); },
+                    .capture = [this](bool on) { capture_controls(on); },
+                    .back = {},
+                };
+                options_screen =
+                    std::make_shared<OptionsScreen>(*menus, std::move(target), [this] { return pad_type(); });
+            }
+            if (menus->top() != options_screen.get())
+                menus->open(options_screen);
+        };
+        menus->add_button(MenuPlace::StartScreen, "OPTIONS", open_options);
+        menus->add_button(MenuPlace::Pause, "OPTIONS", open_options);
     }
     m_game.start();
 }

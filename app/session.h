@@ -8,6 +8,7 @@
 #include "app/feedback/feedback.h"
 #include "app/kept_replays.h"
 #include "app/menus/menus.h"
+#include "app/menus/options_screen.h"
 #include "app/records.h"
 #include "app/settings.h"
 #include "engine/audio/audio.h"
@@ -86,6 +87,20 @@ public:
     // knows the seed.
     void launch(LaunchOptions const& options = {});
 
+    // The settings as they hold in this run: the player's, with this run's --volume and
+    // --mute over them.
+    Settings settings() const;
+    // Applies `settings` at once (sound, fullscreen, controls, the stick's dead zone, the
+    // flashes) and keeps them when the session keeps settings. A volume or the mute
+    // changed from what holds now is the player's choice again: this run's --volume or
+    // --mute no longer holds for it. The window's size is left as it is.
+    void change_settings(Settings const& settings);
+    // While on, the window's controls come as they are (see InputMap::capturing), for a
+    // screen that waits for a control to bind; off, they mean what the bindings say.
+    void capture_controls(bool on);
+    // The kind of the pad used last, to name its buttons; none without a pad.
+    std::optional<SDL_GameControllerType> pad_type();
+
 private:
     // Puts the shared game state and the entity numbering back to a program's start when
     // made, and again when the run is over, so the next run starts clean.
@@ -102,6 +117,9 @@ private:
     void keep_muted(bool muted);
     void keep_window_mode(WindowMode const& mode);
     void save_settings();
+    // Hands the settings to whatever follows them: the audio, the window's controls and
+    // pads, the feedback.
+    void apply_settings();
 
     // Declared in the order of making; each part only relies on those above it.
     FreshState m_fresh_state;
@@ -116,9 +134,15 @@ private:
     // The replays whose problem the records screen told.
     std::shared_ptr<std::set<std::string>> m_told_replays = std::make_shared<std::set<std::string>>();
     std::optional<BestScores> m_scores;
+    // This run's --volume and --mute, until the player changes what they set.
+    std::optional<int> m_music_override;
+    std::optional<int> m_effects_override;
+    std::optional<bool> m_muted_override;
     // Made after the platform and let go of before it, whose end shuts SDL down.
     std::optional<Audio> m_audio;
     std::optional<AudioSink> m_sound;
+    // The launched run's feedback, while it runs.
+    Feedback* m_feedback = nullptr;
     // Not owned: lives in launch() while the run plays.
     Menus* m_menus = nullptr;
 };

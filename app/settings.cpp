@@ -2,6 +2,8 @@
 
 #include "engine/core/whole_number.h"
 
+#include <SDL_gamecontroller.h>
+#include <SDL_keyboard.h>
 #include <algorithm>
 #include <cctype>
 #include <ini.h>
@@ -52,8 +54,76 @@ char const* yes_no(bool value) {
     return value ? "true" : "false";
 }
 
+// Names separated by ", ": a name may be "," itself (the comma key), never ", ".
+std::vector<std::string> names_in(std::string_view text) {
+    std::vector<std::string> names;
+    while (!text.empty()) {
+        std::size_t const end = text.find(", ", 1);
+        names.emplace_back(text.substr(0, end));
+        if (end == text.npos)
+            break;
+        text.remove_prefix(end + 2);
+    }
+    return names;
+}
+
+std::string joined(std::vector<std::string> const& names) {
+    std::string text;
+    for (auto const& name : names)
+        text += (text.empty() ? "" : ", ") + name;
+    return text;
+}
+
+std::optional<std::vector<Key>> keys_named(std::string_view text) {
+    std::vector<Key> keys;
+    for (auto const& name : names_in(text)) {
+        Key const key = SDL_GetKeyFromName(name.c_str());
+        if (key == SDLK_UNKNOWN)
+            return std::nullopt;
+        keys.push_back(key);
+    }
+    if (keys.size() > max_controls_per_kind)
+        return std::nullopt;
+    return keys;
+}
+
+std::optional<std::vector<SDL_GameControllerButton>> buttons_named(std::string_view text) {
+    std::vector<SDL_GameControllerButton> buttons;
+    for (auto const& name : names_in(text)) {
+        auto const button = SDL_GameControllerGetButtonFromString(lowered(name).c_str());
+        if (button == SDL_CONTROLLER_BUTTON_INVALID)
+            return std::nullopt;
+        buttons.push_back(button);
+    }
+    if (buttons.size() > max_controls_per_kind)
+        return std::nullopt;
+    return buttons;
+}
+
+std::string key_names(std::vector<Key> const& keys) {
+    std::vector<std::string> names;
+    for (Key const key : keys)
+        names.emplace_back(SDL_GetKeyName(key));
+    return joined(names);
+}
+
+std::string button_names(std::vector<SDL_GameControllerButton> const& buttons) {
+    std::vector<std::string> names;
+    for (auto const button : buttons)
+        names.emplace_back(SDL_GameControllerGetStringForButton(button));
+    return joined(names);
+}
+
+struct Reading {
+    SettingsFile::Parsed parsed;
+    // The volumes said apart win over an older file's one volume, wherever it stands.
+    bool music_given = false;
+    bool effects_given = false;
+};
+
 int on_value(void* user, char const* section, char const* name, char const* value) {
-    auto& parsed = *static_cast<SettingsFile::Parsed*>(user);
+    auto& reading = *static_cast<Reading*>(user);
+    auto& parsed = reading.parsed;
     // Names are read as INI files usually are, whatever their case.
     std::string const key = lowered(name);
     std::string const place = lowered(section);
@@ -61,12 +131,25 @@ int on_value(void* user, char const* section, char const* name, char const* valu
         parsed.problems.push_back(std::string(place) + "." + std::string(key) + " = \"" + value +
                                   "\" is not " + std::string(expected) + "; using " + fallback);
     };
+    auto const volume = [&]() {
+        auto const read = parse_whole_number(value, 0, Settings::max_volume);
+        if (!read)
+            refuse("a whole number from 0 to 100", std::to_string(Settings::default_volume));
+        return read.value_or(Settings::default_volume);
+    };
     Settings& settings = parsed.settings;
     if (place == "sound" && key == "volume") {
-        auto const volume = parse_whole_number(value, 0, Settings::max_volume);
-        settings.volume = volume.value_or(Settings::default_volume);
-        if (!volume)
-            refuse("a whole number from 0 to 100", std::to_string(Settings::default_volume));
+        int const both = volume();
+        if (!reading.music_given)
+            settings.music_volume = both;
+        if (!reading.effects_given)
+            settings.effects_volume = both;
+    } else if (place == "sound" && key == "music_volume") {
+        settings.music_volume = volume();
+        reading.music_given = true;
+    } else if (place == "sound" && key == "effects_volume") {
+        settings.effects_volume = volume();
+        reading.effects_given = true;
     } else if (place == "sound" && key == "muted") {
         auto const muted = yes_or_no(value);
         settings.muted = muted.value_or(false);
@@ -81,6 +164,32 @@ int on_value(void* user, char const* section, char const* name, char const* valu
         settings.window = window_size(value);
         if (!settings.window)
             refuse("WIDTHxHEIGHT from 320x180 to 16384x16384", "the game's size");
+    } else if (place == "screen" && key == "soften_flashes") {
+        auto const soften = yes_or_no(value);
+        settings.soften_flashes = soften.value_or(false);
+        if (!soften)
+            refuse("true or false", "false");
+    } else if (place == "controls" && key == "stick_dead_zone") {
+        auto const zone = parse_whole_number(value, Settings::min_dead_zone, Settings::max_dead_zone);
+        settings.dead_zone = zone.value_or(Settings::default_dead_zone);
+        if (!zone)
+            refuse("a whole number from 5 to 70", std::to_string(Settings::default_dead_zone));
+    } else if (place == "controls") {
+        for (Action const action : all_actions) {
+            auto const defaults = default_bindings()[action];
+            if (key == action_id(action)) {
+                auto const keys = keys_named(value);
+                settings.bindings[action].keys = keys.value_or(defaults.keys);
+                if (!keys)
+                    refuse("one or two key names separated by commas", key_names(defaults.keys));
+            } else if (key == "pad_" + std::string(action_id(action))) {
+                auto const buttons = buttons_named(value);
+                settings.bindings[action].buttons = buttons.value_or(defaults.buttons);
+                if (!buttons)
+                    refuse("one or two pad buttons separated by commas (a, b, x, y, start, dpup...)",
+                           button_names(defaults.buttons));
+            }
+        }
     }
     // A value's problem is told here; inih's own errors are for lines it cannot read.
     return 1;
@@ -90,26 +199,59 @@ int on_value(void* user, char const* section, char const* name, char const* valu
 
 std::string SettingsFile::to_text(Settings const& settings) {
     std::string text = "[sound]\n";
-    text += "volume = " + std::to_string(settings.volume) + "\n";
+    text += "music_volume = " + std::to_string(settings.music_volume) + "\n";
+    text += "effects_volume = " + std::to_string(settings.effects_volume) + "\n";
     text += std::string("muted = ") + yes_no(settings.muted) + "\n";
     text += "\n[window]\n";
     text += std::string("fullscreen = ") + yes_no(settings.fullscreen) + "\n";
     if (settings.window)
         text += "size = " + std::to_string(settings.window->width) + "x" +
                 std::to_string(settings.window->height) + "\n";
+    text += "\n[screen]\n";
+    text += std::string("soften_flashes = ") + yes_no(settings.soften_flashes) + "\n";
+    text += "\n[controls]\n";
+    for (Action const action : all_actions)
+        text += std::string(action_id(action)) + " = " + key_names(settings.bindings[action].keys) + "\n";
+    for (Action const action : all_actions)
+        text += "pad_" + std::string(action_id(action)) + " = " +
+                button_names(settings.bindings[action].buttons) + "\n";
+    text += "stick_dead_zone = " + std::to_string(settings.dead_zone) + "\n";
     return text;
 }
 
+bool SettingsFile::can_keep(Key key) {
+    if (is_reserved(key) || key == SDLK_ESCAPE)
+        return false;
+    // Read back as the file is read: inih drops what follows a comment's mark, and trims.
+    std::string const name = SDL_GetKeyName(key);
+    std::string const text = "[controls]\nkey = " + name + "\n";
+    std::string read;
+    auto const on_key = [](void* user, char const*, char const*, char const* value) {
+        *static_cast<std::string*>(user) = value;
+        return 1;
+    };
+    if (ini_parse_string(text.c_str(), on_key, &read) != 0)
+        return false;
+    auto const keys = keys_named(read);
+    return !name.empty() && read == name && keys && *keys == std::vector<Key>{key};
+}
+
 SettingsFile::Parsed SettingsFile::parse(std::string const& text) {
-    Parsed parsed;
-    int const result = ini_parse_string(text.c_str(), on_value, &parsed);
+    Reading reading;
+    int const result = ini_parse_string(text.c_str(), on_value, &reading);
+    Parsed& parsed = reading.parsed;
+    if (!parsed.settings.bindings.valid()) {
+        parsed.problems.push_back("controls: a key or button bound twice, one the game keeps for itself, or "
+                                  "Escape off pause; using the default controls");
+        parsed.settings.bindings = default_bindings();
+    }
     // A NUL byte would end inih's reading early and hide the rest.
     if (result == 0 && text.find('\0') != text.npos)
         parsed.broken_line =
             static_cast<int>(std::count(text.begin(), text.begin() + text.find('\0'), '\n')) + 1;
     else if (result != 0)
         parsed.broken_line = result > 0 ? result : 1;
-    return parsed;
+    return std::move(reading.parsed);
 }
 
 SettingsFile::SettingsFile(fs::path folder, std::FILE* err)
@@ -149,9 +291,14 @@ SettingsFile::SettingsFile(fs::path folder, std::FILE* err)
 }
 
 void SettingsFile::save(Settings settings) {
-    // Only what the next run can read back is kept: a volume within range, a window size
-    // within bounds (a window shrunk below them is not worth remembering).
-    settings.volume = std::clamp(settings.volume, 0, Settings::max_volume);
+    // Only what the next run can read back is kept: volumes and a dead zone within range, a
+    // window size within bounds (a window shrunk below them is not worth remembering),
+    // bindings that can be used.
+    settings.music_volume = std::clamp(settings.music_volume, 0, Settings::max_volume);
+    settings.effects_volume = std::clamp(settings.effects_volume, 0, Settings::max_volume);
+    settings.dead_zone = std::clamp(settings.dead_zone, Settings::min_dead_zone, Settings::max_dead_zone);
+    if (!settings.bindings.valid())
+        settings.bindings = default_bindings();
     if (settings.window && !fits(*settings.window))
         settings.window.reset();
     m_settings = settings;

@@ -9,4 +9,13 @@ Feedback::Feedback(SoundSink* sound, Records const* records)
         m_sound->on_mute_toggled = [this](bool muted) { m_overlays.show_sound_notice(muted); };
 }
 
+void Feedback::set_soften_flashes(bool on) {
+    m_world.set_soften_flashes(on);
+    m_overlays.set_soften_flashes(on);
+}
+
+void Feedback::set_controls(Bindings const& bindings, std::optional<SDL_GameControllerType> pad) {
+    m_overlays.set_controls(bindings, pad);
+}
+
 } // namespace vorlix

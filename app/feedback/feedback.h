@@ -26,6 +26,12 @@ public:
     Feedback(Feedback const&) = delete;
     Feedback& operator=(Feedback const&) = delete;
 
+    // The bright flashes (hits, blocks, the loss's glow, purchases) dimmed, from the next
+    // one on.
+    void set_soften_flashes(bool on);
+    // What the controls card names.
+    void set_controls(Bindings const& bindings, std::optional<SDL_GameControllerType> pad);
+
 private:
     // In the order each part relies on those above it.
     TextLayout m_text;

@@ -1,6 +1,8 @@
 #include "app/feedback/overlays.h"
 
+#include "app/control_names.h"
 #include "app/feedback/text_layout.h"
+#include "app/feedback/world_effects.h"
 #include "app/records.h"
 #include "engine/game.h"
 #include "engine/systems/input.h"
@@ -189,21 +191,32 @@ void Overlays::watch_shopkeeper() {
 }
 
 void Overlays::start_screen() {
-    static constexpr std::string_view lines[] = {
-        "↑ ↓ OU W S : DÉPLACER LE FEU",
-        "ESPACE OU CLIC GAUCHE : LANCER DES DRAGONS",
-        "ENTRE LES VAGUES, CLIQUE SUR LE MARCHAND OU ENTRÉE : BOUTIQUE",
-        "ÉCHAP : PAUSE    M : SON    F11 : PLEIN ÉCRAN",
-        "MANETTE : STICK, A, START, X : VALIDER    B : RETOUR",
-    };
+    show_controls();
+    show_best_score();
+    show_set_aside_notice();
+}
+
+void Overlays::set_soften_flashes(bool on) {
+    m_flash_peak = on ? WorldEffects::soft_flash_peak : 1.0;
+}
+
+void Overlays::set_controls(Bindings const& bindings, std::optional<SDL_GameControllerType> pad) {
+    if (bindings == m_bindings && pad == m_pad)
+        return;
+    m_bindings = bindings;
+    m_pad = pad;
+    // Changed on the start screen (from the options), the card follows at once.
+    if (m_controls->image && m_controls->image->width() > 0)
+        show_controls();
+}
+
+void Overlays::show_controls() {
     std::vector<RefPtr<Surface>> words;
-    for (auto const line : lines)
+    for (auto const& line : controls_card(m_bindings, m_pad))
         words.push_back(m_text.text(TextLayout::hud_size, line, {255, 255, 255}));
     auto const picture = TextLayout::panel(words, {10, 30, 10}, {0, 0, 0, 130});
     // Below JOUER, which ends at y 420, without touching it.
     show_picture(*m_controls, picture, (1280 - picture->width()) / 2, 446);
-    show_best_score();
-    show_set_aside_notice();
 }
 
 void Overlays::show_set_aside_notice() {
@@ -312,9 +325,10 @@ void Overlays::mark_loss() {
 
     constexpr int glow_radius = 140;
     auto const red = std::make_shared<Fading>(effect_pictures::glow(glow_radius, {255, 30, 20, 230}), 8);
-    m_effects.add(loss_layer, loss_glow_seconds, [red, place](Sprite& sprite, double age) {
-        show_picture(sprite, red->at(1 - age / loss_glow_seconds), static_cast<int>(place.x) - glow_radius,
-                     static_cast<int>(place.y) - glow_radius);
+    double const peak = m_flash_peak;
+    m_effects.add(loss_layer, loss_glow_seconds, [red, place, peak](Sprite& sprite, double age) {
+        show_picture(sprite, red->at(peak * (1 - age / loss_glow_seconds)),
+                     static_cast<int>(place.x) - glow_radius, static_cast<int>(place.y) - glow_radius);
     });
     auto ring = effect_pictures::ring(marker_radius, 7, {255, 45, 35, 255});
     auto const cross = m_text.text(TextLayout::banner_size, "✕", {255, 45, 35});
@@ -352,11 +366,12 @@ void Overlays::purchase(bool done, Rect button) {
     auto const flash = std::make_shared<Fading>(
         effect_pictures::panel(button.w + 2 * border, button.h + 2 * border,
                                done ? Color{255, 255, 225, 210} : Color{255, 40, 40, 190}));
-    m_effects.add(banner_layer, purchase_seconds, [flash, done, button](Sprite& sprite, double age) {
+    double const peak = m_flash_peak;
+    m_effects.add(banner_layer, purchase_seconds, [flash, done, button, peak](Sprite& sprite, double age) {
         double const left = 1 - age / purchase_seconds;
         // A refusal shakes its head.
         int const shake = done ? 0 : static_cast<int>(std::lround(7 * std::sin(age * 55) * left));
-        show_picture(sprite, flash->at(left), button.x - border + shake, button.y - border);
+        show_picture(sprite, flash->at(peak * left), button.x - border + shake, button.y - border);
     });
 }
 

@@ -9,7 +9,10 @@
 
 #include "app/feedback/effect_pictures.h"
 #include "app/feedback/effects.h"
+#include "game/controls.h"
 #include "game/listener.h"
+
+#include <SDL_gamecontroller.h>
 
 #include <memory>
 #include <optional>
@@ -44,6 +47,11 @@ public:
 
     // "SON COUPÉ" or "SON ACTIVÉ" for a moment.
     void show_sound_notice(bool muted);
+    // The controls the card under JOUER names, and the pad whose buttons it names.
+    void set_controls(Bindings const& bindings, std::optional<SDL_GameControllerType> pad);
+    // Off, the loss's glow and a purchase's flash peak at full opacity; on, at
+    // WorldEffects::soft_flash_peak.
+    void set_soften_flashes(bool on);
 
     void start_screen() override;
     void game_started() override;
@@ -60,6 +68,7 @@ private:
     void show_last_frame();
     void show_set_aside_notice();
     void show_best_score();
+    void show_controls();
     void show_result(GameResult const& result);
     void mark_loss();
     // A lasting sprite in the UI group, shown by giving it a picture.
@@ -94,6 +103,9 @@ private:
     RefPtr<Sprite> m_buy_look;
     RefPtr<Sprite> m_set_aside_notice;
 
+    Bindings m_bindings = default_bindings();
+    std::optional<SDL_GameControllerType> m_pad;
+    double m_flash_peak = 1.0;
     int m_ring_step = -1;
     // Where the last coin or shot got through, for the loss it causes.
     std::optional<Vector2> m_got_through;

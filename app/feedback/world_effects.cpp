@@ -87,11 +87,13 @@ void WorldEffects::coin_hit(Entity const& coin, int reward) {
         effect_pictures::glow(size, wizard ? Color{230, 210, 255, 255} : Color{255, 245, 200, 255});
     Color const ring_color = wizard ? Color{190, 150, 255, 230} : Color{255, 205, 80, 230};
     auto canvas = std::make_shared<Canvas>(2 * half, 2 * half);
+    double const peak = m_flash_peak;
     m_effects.add(layer, burst_seconds,
-                  [canvas, sparks, flash, ring_color, size, centre](Sprite& sprite, double age) {
+                  [canvas, sparks, flash, ring_color, size, centre, peak](Sprite& sprite, double age) {
                       auto const& picture = canvas->next();
                       if (age < flash_seconds)
-                          picture->draw_over(*flash, half - size, half - size, 1 - age / flash_seconds);
+                          picture->draw_over(*flash, half - size, half - size,
+                                             peak * (1 - age / flash_seconds));
                       if (age < ring_seconds) {
                           double const grown = age / ring_seconds;
                           Color color = ring_color;
@@ -142,12 +144,14 @@ void WorldEffects::shot_blocked(Entity const& fire) {
     constexpr int half = 128;
     auto const glow = effect_pictures::glow(radius, {235, 250, 255, 255});
     auto canvas = std::make_shared<Canvas>(2 * half, 2 * half);
-    m_effects.add(layer, fire_flash_seconds, [glow, canvas, centre](Sprite& sprite, double age) {
+    double const peak = m_flash_peak;
+    m_effects.add(layer, fire_flash_seconds, [glow, canvas, centre, peak](Sprite& sprite, double age) {
         double const done = age / fire_flash_seconds;
         auto const& picture = canvas->next();
-        picture->draw_over(*glow, half - radius, half - radius, 1 - done);
+        picture->draw_over(*glow, half - radius, half - radius, peak * (1 - done));
         Color ring{150, 225, 255, 255};
-        ring.a = static_cast<std::uint8_t>(std::lround(255 * (1 - done)));
+        // Softened, the ring still shows the block, only less bright than the glow was.
+        ring.a = static_cast<std::uint8_t>(std::lround(255 * std::min(1.0, 2 * peak) * (1 - done)));
         effect_pictures::draw_ring(*picture, half, half, static_cast<int>(48 + 76 * std::sqrt(done)), 8,
                                    ring);
         show_picture(sprite, picture, static_cast<int>(centre.x) - half, static_cast<int>(centre.y) - half);

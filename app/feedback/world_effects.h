@@ -26,6 +26,11 @@ public:
     WorldEffects(WorldEffects const&) = delete;
     WorldEffects& operator=(WorldEffects const&) = delete;
 
+    // Off, the flashes of hits and blocks peak at full opacity; on, at soft_flash_peak, so
+    // nothing bright blinks in the field. Effects made from then on follow.
+    void set_soften_flashes(bool on) { m_flash_peak = on ? soft_flash_peak : 1.0; }
+    static constexpr double soft_flash_peak = 0.3;
+
     void game_started() override;
     void coin_hit(Entity const& coin, int reward) override;
     void shot_blocked(Entity const& fire) override;
@@ -43,6 +48,7 @@ private:
     // The labels still shown, oldest first; each effect owns its own.
     std::vector<std::weak_ptr<Label>> m_labels;
     SystemRandom m_random;
+    double m_flash_peak = 1.0;
     Effects m_effects;
     std::unique_ptr<FrameHook> m_hook;
 };

@@ -17,9 +17,9 @@ namespace vorlix {
 
 namespace {
 
-constexpr int button_width = 360;
+constexpr int button_width = 330;
 constexpr int button_height = 56;
-constexpr int button_gap = 14;
+constexpr int button_gap = 24;
 constexpr int ring_margin = 6;
 constexpr int ring_thickness = 4;
 constexpr Color ring_color{255, 214, 90};
@@ -35,6 +35,15 @@ Rect area_of(ButtonBase const& button) {
 
 bool is_move(Key key) {
     return key == SDLK_UP || key == SDLK_DOWN;
+}
+
+// On the rules' screens the shell's buttons stand in a row: Left and Right go along it.
+bool is_move_on_rules(Key key) {
+    return is_move(key) || key == SDLK_LEFT || key == SDLK_RIGHT;
+}
+
+int step_of(Key key) {
+    return key == SDLK_DOWN || key == SDLK_RIGHT ? 1 : -1;
 }
 
 bool is_back(Key key) {
@@ -86,25 +95,28 @@ void Menus::add_button(MenuPlace place, std::string label, std::function<void()>
 }
 
 void Menus::lay_out(MenuPlace place) {
-    // Under the rules' button of the screen, one below the other.
+    // In a row under the screen's own words and buttons: below the controls card on the
+    // start screen, below REJOUER after a game, below the words of the pause.
     int top = 0;
     switch (place) {
     case MenuPlace::StartScreen:
-        top = 446;
+        top = 640;
         break;
     case MenuPlace::GameOver:
-        top = 578;
+        top = 580;
         break;
     case MenuPlace::Pause:
         top = 470;
         break;
     }
-    int x = (Game::window_width - button_width) / 2;
+    int const count = static_cast<int>(std::count_if(
+        m_buttons.begin(), m_buttons.end(), [&](auto const& button) { return button.place == place; }));
+    int x = (Game::window_width - count * button_width - (count - 1) * button_gap) / 2;
     for (auto& button : m_buttons) {
         if (button.place != place)
             continue;
         button.area = {x, top, button_width, button_height};
-        top += button_height + button_gap;
+        x += button_width + button_gap;
     }
 }
 
@@ -326,7 +338,7 @@ bool Menus::take_on_screen(Event const& event, Showing const& now,
         return true;
     m_focus_shown = true;
     if (is_move(event.key)) {
-        move_focus(now, event.key == SDLK_DOWN ? 1 : -1);
+        move_focus(now, step_of(event.key));
     } else if (event.key == SDLK_LEFT || event.key == SDLK_RIGHT) {
         if (m_focus < now.items.size() && now.items[m_focus].adjust) {
             auto adjust = now.items[m_focus].adjust;
@@ -373,13 +385,13 @@ bool Menus::take_on_rules(Event const& event, Showing const& now, std::vector<st
     }
     // Space shoots in the shop, as the game runs on under it.
     bool const presses_too = event.key == SDLK_SPACE && now.kind != Kind::Shop;
-    if (!is_move(event.key) && !confirm && !presses_too)
+    if (!is_move_on_rules(event.key) && !confirm && !presses_too)
         return false;
     m_pad_used = event.from_pad;
-    if (is_move(event.key)) {
+    if (is_move_on_rules(event.key)) {
         // Shown first: the first key shows where the focus is, later ones move it.
         if (m_focus_shown)
-            move_focus(now, event.key == SDLK_DOWN ? 1 : -1);
+            move_focus(now, step_of(event.key));
         m_focus_shown = true;
         return true;
     }

@@ -258,8 +258,18 @@ void Audio::stop_music() {
         Mix_FadeOutMusic(music_fade_ms);
 }
 
+void Audio::set_music_volume(int volume) {
+    m_music_volume = std::clamp(volume, 0, 100);
+    apply_volume();
+}
+
+void Audio::set_effects_volume(int volume) {
+    m_effects_volume = std::clamp(volume, 0, 100);
+    apply_volume();
+}
+
 void Audio::set_volume(int volume) {
-    m_volume = std::clamp(volume, 0, 100);
+    m_music_volume = m_effects_volume = std::clamp(volume, 0, 100);
     apply_volume();
 }
 
@@ -271,9 +281,10 @@ void Audio::set_muted(bool muted) {
 void Audio::apply_volume() const {
     if (!m_open)
         return;
-    int const level = m_muted ? 0 : mixer_level(m_volume);
-    Mix_MasterVolume(level);
-    Mix_VolumeMusic(level);
+    // The master volume scales every channel, those allocated later too, and leaves the
+    // music alone, which has its own.
+    Mix_MasterVolume(m_muted ? 0 : mixer_level(m_effects_volume));
+    Mix_VolumeMusic(m_muted ? 0 : mixer_level(m_music_volume));
 }
 
 } // namespace vorlix

@@ -64,10 +64,14 @@ public:
     std::optional<std::string_view> music() const;
 
     // 0 (silent) to 100 (full); values outside are clamped. The scale is quadratic in
-    // amplitude so that its steps sound about even: 50 is a quarter, -12 dB.
+    // amplitude so that its steps sound about even: 50 is a quarter, -12 dB. The loops and
+    // the effects have volumes of their own; set_volume sets both.
+    void set_music_volume(int volume);
+    void set_effects_volume(int volume);
     void set_volume(int volume);
-    int volume() const { return m_volume; }
-    // Muting keeps the volume and lets the loop run on unheard.
+    int music_volume() const { return m_music_volume; }
+    int effects_volume() const { return m_effects_volume; }
+    // Muting keeps the volumes, silences both and lets the loop run on unheard.
     void set_muted(bool muted);
     bool muted() const { return m_muted; }
     void toggle_mute() { set_muted(!m_muted); }
@@ -108,7 +112,8 @@ private:
     std::optional<std::size_t> m_music;
     // The unknown names told already, so each is told once.
     std::vector<std::string> m_unknown_told;
-    int m_volume = default_volume;
+    int m_music_volume = default_volume;
+    int m_effects_volume = default_volume;
     bool m_muted = false;
 };
 

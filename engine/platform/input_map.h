@@ -53,8 +53,18 @@ public:
     std::optional<Key> key_for(Control const& control) const;
     std::vector<Binding> const& bindings() const { return m_bindings; }
 
+    // A table for waiting for a control to bind: keys pass as they come, and each pad
+    // button holds a key of its own (pad_button_key), so the next press names the control
+    // itself whatever the table in use meant by it.
+    static InputMap capturing();
+
 private:
     std::vector<Binding> m_bindings;
 };
+
+// The key a pad button holds in the capturing table: a code no keyboard sends.
+Key pad_button_key(SDL_GameControllerButton button);
+// The pad button such a key stands for; none for any other key.
+std::optional<SDL_GameControllerButton> pad_button_of_key(Key key);
 
 } // namespace vorlix

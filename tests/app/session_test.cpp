@@ -1,7 +1,11 @@
 #include "app/session.h"
 
 #include "engine/core/log.h"
+#include "engine/platform/replay/replay.h"
+#include "engine/platform/replay/replay_platform.h"
 #include "engine/platform/scripted/scripted_platform.h"
+#include "engine/platform/sdl/letterbox.h"
+#include "engine/platform/sdl/sdl_platform.h"
 #include "engine/systems/ticking.h"
 #include "engine/systems/world.h"
 #include "game/coins.h"
@@ -23,6 +27,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <sstream>
+#include <tuple>
 
 namespace vorlix {
 namespace {
@@ -350,7 +355,8 @@ protected:
         Game& game = session.game();
         game.on_start([&] {
             if (session.audio())
-                audio = {session.audio()->volume(), session.audio()->muted()};
+                audio = {session.audio()->music_volume(), session.audio()->effects_volume(),
+                         session.audio()->muted()};
         });
         RefPtr<TickEntry> loser;
         game.on_start([&] {
@@ -365,6 +371,8 @@ protected:
         });
         if (on_window)
             game.on_start([&] { on_window(platform); });
+        if (on_session)
+            game.on_start([&] { on_session(session); });
         session.launch(launch);
         EXPECT_TRUE(game_over) << "the game was not lost";
         loser = {};
@@ -386,8 +394,9 @@ protected:
     testing::TemporaryFolder data;
     testing::ErrorStream report;
     WindowMode asked;
-    std::pair<int, bool> audio{-1, false};
+    std::tuple<int, int, bool> audio{-1, -1, false};
     std::function<void(Platform&)> on_window;
+    std::function<void(Session&)> on_session;
 };
 
 // Kept by the session from the rules' own word, so a game played bare is kept as well.
@@ -411,11 +420,11 @@ TEST_F(SessionStorageTest, settings_come_from_the_file_and_the_command_line_over
     testing::write_text(config / "settings.ini", file);
 
     play(0, SessionOptions{.sound = true});
-    EXPECT_EQ(audio, (std::pair{30, true}));
+    EXPECT_EQ(audio, (std::tuple{30, 30, true})) << "an older file's one volume gives both";
     EXPECT_EQ(asked, (WindowMode{true, std::pair{800, 450}}));
 
     play(0, SessionOptions{.sound = true, .volume = 90, .muted = false});
-    EXPECT_EQ(audio, (std::pair{90, false}));
+    EXPECT_EQ(audio, (std::tuple{90, 90, false}));
     EXPECT_EQ(settings_text(), file) << "overrides are for the run only";
     EXPECT_EQ(told(), "");
 }
@@ -434,13 +443,14 @@ TEST_F(SessionStorageTest, what_the_player_changes_in_play_is_kept) {
     });
     auto const kept = SettingsFile::parse(settings_text());
     EXPECT_EQ(kept.settings.muted, true);
-    EXPECT_EQ(kept.settings.volume, Settings::default_volume) << "--volume is not the player's setting";
+    EXPECT_EQ(kept.settings.music_volume, Settings::default_volume) << "--volume is not the player's setting";
+    EXPECT_EQ(kept.settings.effects_volume, Settings::default_volume);
     EXPECT_EQ(kept.settings.fullscreen, true);
     EXPECT_EQ(kept.settings.window, (WindowSize{1100, 620}));
 
     on_window = {};
     play(0, SessionOptions{.sound = true});
-    EXPECT_EQ(audio, (std::pair{Settings::default_volume, true}));
+    EXPECT_EQ(audio, (std::tuple{Settings::default_volume, Settings::default_volume, true}));
     EXPECT_EQ(asked, (WindowMode{true, std::pair{1100, 620}}));
     EXPECT_EQ(told(), "");
 }
@@ -482,6 +492,239 @@ TEST_F(SessionStorageTest, the_window_size_is_written_at_the_close_only_when_it_
     }
     on_window = {};
     EXPECT_EQ(told(), "");
+}
+
+// Each change through the options' path: heard at once, and in the file when the run ends
+// (or before: the file is read after the run).
+TEST_F(SessionStorageTest, a_change_of_settings_applies_at_once_and_is_kept) {
+    testing::ScopedEnv const dummy{"SDL_AUDIODRIVER", "dummy"};
+    struct Case {
+        char const* name;
+        SessionOptions options;
+        std::function<void(Settings&)> change;
+        std::tuple<int, int, bool> heard;
+        std::function<void(Settings&)> kept;
+    };
+    auto const same = [](Settings&) {};
+    Case const cases[] = {
+        {"the music's volume",
+         {.sound = true},
+         [](Settings& s) { s.music_volume = 30; },
+         {30, 70, false},
+         [](Settings& s) { s.music_volume = 30; }},
+        {"the effects' volume",
+         {.sound = true},
+         [](Settings& s) { s.effects_volume = 0; },
+         {70, 0, false},
+         [](Settings& s) { s.effects_volume = 0; }},
+        {"the mute",
+         {.sound = true},
+         [](Settings& s) { s.muted = true; },
+         {70, 70, true},
+         [](Settings& s) { s.muted = true; }},
+        {"the flashes",
+         {.sound = true},
+         [](Settings& s) { s.soften_flashes = true; },
+         {70, 70, false},
+         [](Settings& s) { s.soften_flashes = true; }},
+        {"a binding",
+         {.sound = true},
+         [](Settings& s) { s.bindings.bind(Action::Shoot, SDLK_j); },
+         {70, 70, false},
+         [](Settings& s) { s.bindings.bind(Action::Shoot, SDLK_j); }},
+        {"the dead zone",
+         {.sound = true},
+         [](Settings& s) { s.dead_zone = 50; },
+         {70, 70, false},
+         [](Settings& s) { s.dead_zone = 50; }},
+        // --volume and --mute hold until the player changes what they set; what they still
+        // hold is never written.
+        {"the music over --volume",
+         {.sound = true, .volume = 40},
+         [](Settings& s) { s.music_volume = 50; },
+         {50, 40, false},
+         [](Settings& s) { s.music_volume = 50; }},
+        {"the flashes under --volume and --mute",
+         {.sound = true, .volume = 40, .muted = true},
+         [](Settings& s) { s.soften_flashes = true; },
+         {40, 40, true},
+         [](Settings& s) { s.soften_flashes = true; }},
+        {"unmuted over --mute",
+         {.sound = true, .muted = true},
+         [](Settings& s) { s.muted = false; },
+         {70, 70, false},
+         same},
+    };
+    for (auto const& test : cases) {
+        SCOPED_TRACE(test.name);
+        std::filesystem::remove(config / "settings.ini");
+        Settings seen;
+        on_session = [&](Session& session) {
+            Settings settings = session.settings();
+            test.change(settings);
+            session.change_settings(settings);
+            seen = session.settings();
+            audio = {session.audio()->music_volume(), session.audio()->effects_volume(),
+                     session.audio()->muted()};
+        };
+        play(0, test.options);
+        EXPECT_EQ(audio, test.heard);
+        Settings shown;
+        test.change(shown);
+        std::tie(shown.music_volume, shown.effects_volume, shown.muted) = test.heard;
+        EXPECT_EQ(seen, shown) << "what the options show is what is heard";
+        Settings kept;
+        test.kept(kept);
+        EXPECT_EQ(SettingsFile(config.path(), report.file()).settings(), kept);
+    }
+    on_session = {};
+    EXPECT_EQ(told(), "");
+}
+
+TEST_F(SessionStorageTest, fullscreen_from_the_options_switches_the_window_and_is_kept) {
+    on_session = [](Session& session) {
+        Settings settings = session.settings();
+        settings.fullscreen = true;
+        session.change_settings(settings);
+        EXPECT_TRUE(session.game().platform().window_mode().fullscreen);
+    };
+    play(0, {});
+    on_session = {};
+    EXPECT_TRUE(SettingsFile::parse(settings_text()).settings.fullscreen);
+    play(0, {});
+    EXPECT_TRUE(asked.fullscreen) << "the next run opens fullscreen";
+}
+
+// The window's controls follow the bindings from the start and at each change, and come as
+// they are while a control is awaited.
+TEST(SessionControlsTest, the_window_reads_its_keys_through_the_bindings) {
+    testing::ScopedEnv const video{"SDL_VIDEODRIVER", "dummy"};
+    testing::TemporaryFolder config;
+    testing::write_text(config / "settings.ini", "[controls]\nshoot = J\npad_shoot = y\n");
+    testing::ErrorStream report;
+    Session session(std::make_unique<SdlPlatform>(), std::make_unique<ScriptedRandom>(),
+                    SessionOptions{.fps_cap = 0, .errors = report.file(), .config_folder = config.path()});
+    auto const& window = static_cast<SdlPlatform&>(session.game().platform());
+    auto const key_of = [&](Control control) { return window.input_map().key_for(control); };
+    EXPECT_EQ(key_of(Control::key(SDLK_j)), SDLK_SPACE);
+    EXPECT_EQ(key_of(Control::key(SDLK_SPACE)), std::nullopt);
+    EXPECT_EQ(key_of(Control::pad_button(SDL_CONTROLLER_BUTTON_Y)), SDLK_SPACE);
+    EXPECT_EQ(key_of(Control::key(SDLK_w)), SDLK_UP);
+
+    Settings settings = session.settings();
+    settings.bindings.bind(Action::Up, SDLK_s);
+    session.change_settings(settings);
+    EXPECT_EQ(key_of(Control::key(SDLK_s)), SDLK_UP);
+    EXPECT_EQ(key_of(Control::key(SDLK_UP)), SDLK_DOWN);
+
+    session.capture_controls(true);
+    EXPECT_EQ(key_of(Control::key(SDLK_s)), std::nullopt) << "keys come as they are";
+    EXPECT_EQ(key_of(Control::pad_button(SDL_CONTROLLER_BUTTON_Y)), pad_button_key(SDL_CONTROLLER_BUTTON_Y));
+    session.capture_controls(false);
+    EXPECT_EQ(key_of(Control::key(SDLK_s)), SDLK_UP);
+    EXPECT_EQ(report.text(), "");
+}
+
+// Replays keep the rules' keys: a run played with other bindings (J shoots, I climbs) is
+// recorded as Space and Up, so it plays back to the same lines where the default controls
+// hold, or any others.
+TEST(SessionControlsTest, a_replay_recorded_with_other_bindings_plays_the_same_with_the_defaults) {
+    testing::ScopedEnv const video{"SDL_VIDEODRIVER", "dummy"};
+    testing::TemporaryAssetRoot assets;
+    testing::write_game_pictures(assets);
+    testing::TemporaryFolder config;
+    testing::write_text(config / "settings.ini", "[controls]\nup = I\nshoot = J\n");
+    auto const path = config / "run.replay";
+    auto const push = [](Uint32 type, auto fill) {
+        SDL_Event event{};
+        event.type = type;
+        fill(event);
+        SDL_PushEvent(&event);
+    };
+    std::vector<std::string> recorded;
+    std::size_t dragons = 0;
+    {
+        LogCapture log;
+        testing::ErrorStream report;
+        ReplayWriter writer(path, 11);
+        Session session(
+            std::make_unique<SdlPlatform>(), std::make_unique<SystemRandom>(11),
+            SessionOptions{.fps_cap = 0, .errors = report.file(), .config_folder = config.path()});
+        Game& game = session.game();
+        game.on_frame_end = [&](std::span<Event const> events, std::uint64_t ms) {
+            writer.frame(static_cast<std::uint32_t>(ms), events);
+        };
+        int frame = 0;
+        RefPtr<TickEntry> script;
+        game.on_start([&] {
+            script = game.ticking->add_tick_function(
+                [&] {
+                    auto const key = [&](Uint32 type, SDL_Keycode code) {
+                        push(type, [code](SDL_Event& e) { e.key.keysym.sym = code; });
+                    };
+                    // JOUER's centre, in the window's pixels, whatever size the display gave it.
+                    auto const& box = static_cast<SdlPlatform&>(game.platform()).letterbox();
+                    int const x = box.view().x + static_cast<int>(640 * box.scale());
+                    int const y = box.view().y + static_cast<int>(360 * box.scale());
+                    auto const button = [&](Uint32 type) {
+                        push(type, [&](SDL_Event& e) {
+                            e.button.button = SDL_BUTTON_LEFT;
+                            e.button.x = x;
+                            e.button.y = y;
+                        });
+                    };
+                    dragons = std::max(dragons, game.world->count_entities(typeid(DragonEntity)));
+                    switch (++frame) {
+                    case 2:
+                        button(SDL_MOUSEBUTTONDOWN);
+                        break;
+                    case 4:
+                        button(SDL_MOUSEBUTTONUP);
+                        break;
+                    case 10:
+                        key(SDL_KEYDOWN, SDLK_j);
+                        key(SDL_KEYDOWN, SDLK_i);
+                        break;
+                    case 30:
+                        key(SDL_KEYUP, SDLK_i);
+                        key(SDL_KEYUP, SDLK_j);
+                        break;
+                    case 40:
+                        push(SDL_QUIT, [](SDL_Event&) {});
+                        break;
+                    }
+                },
+                TickOrder::POST_RENDER);
+        });
+        session.launch();
+        writer.finish();
+        script = {};
+        recorded = log.lines;
+        EXPECT_EQ(report.text(), "");
+    }
+    Replay file = Replay::read(path);
+    auto const pressed = [&](Key key) {
+        return std::any_of(file.frames.begin(), file.frames.end(), [&](ReplayFrame const& frame) {
+            return std::any_of(frame.events.begin(), frame.events.end(), [&](Event const& event) {
+                return event.type == EventType::KeyPress && event.key == key;
+            });
+        });
+    };
+    EXPECT_TRUE(pressed(SDLK_SPACE));
+    EXPECT_TRUE(pressed(SDLK_UP));
+    EXPECT_FALSE(pressed(SDLK_j));
+    EXPECT_FALSE(pressed(SDLK_i));
+    EXPECT_NE(std::find(recorded.begin(), recorded.end(), "Destroying StartButtonEntity0"), recorded.end());
+    EXPECT_GT(dragons, 0u) << "J shot a dragon";
+    LogCapture log;
+    {
+        std::uint64_t const seed = file.seed;
+        Session session(
+            std::make_unique<ReplayPlatform>(std::make_unique<ScriptedPlatform>(), std::move(file), false),
+            std::make_unique<SystemRandom>(seed), SessionOptions{.fps_cap = 0});
+        session.launch();
+    }
+    EXPECT_EQ(log.lines, recorded);
 }
 
 } // namespace

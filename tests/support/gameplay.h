@@ -56,14 +56,17 @@ inline void write_game_pictures(TemporaryAssetRoot const& root) {
 
 class GameplayFixture : public ::testing::Test {
 protected:
-    GameplayFixture() {
+    GameplayFixture() : GameplayFixture(SessionOptions{}) {}
+    // A session with options of the test's own (a folder for the settings, say).
+    explicit GameplayFixture(SessionOptions options) {
         write_game_pictures(m_assets);
         auto platform = std::make_unique<ScriptedPlatform>();
         auto random = std::make_unique<ScriptedRandom>();
         m_platform = platform.get();
         m_random = random.get();
         // No cap whatever the environment says: frame lengths are the script's alone.
-        m_session.emplace(std::move(platform), std::move(random), SessionOptions{.fps_cap = 0});
+        options.fps_cap = 0;
+        m_session.emplace(std::move(platform), std::move(random), options);
     }
 
     Game& the_game() { return m_session->game(); }

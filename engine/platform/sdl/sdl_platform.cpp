@@ -227,6 +227,22 @@ Vector2 SdlPlatform::picture_size() const {
     return {static_cast<double>(m_picture_width), static_cast<double>(m_picture_height)};
 }
 
+void SdlPlatform::set_stick_release_point(int release) {
+    m_gamepads->set_release_point(release);
+}
+
+std::optional<SDL_GameControllerType> SdlPlatform::last_pad_type() const {
+    return m_gamepads->last_type();
+}
+
+void SdlPlatform::ask_window_mode(WindowMode const& mode) {
+    if (!m_window)
+        return Platform::ask_window_mode(mode);
+    // An open window only switches fullscreen, as F11 does; its size is the player's to drag.
+    if (mode.fullscreen != m_window_mode.fullscreen && host::switches_fullscreen())
+        toggle_fullscreen();
+}
+
 void SdlPlatform::toggle_fullscreen() {
     bool const fullscreen = (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN) != 0;
     if (SDL_SetWindowFullscreen(m_window, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)

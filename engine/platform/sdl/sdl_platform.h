@@ -4,7 +4,9 @@
 #include "engine/platform/platform.h"
 #include "engine/platform/sdl/held_keys.h"
 
+#include <SDL_gamecontroller.h>
 #include <memory>
+#include <optional>
 
 struct SDL_Window;
 
@@ -46,6 +48,14 @@ public:
     // the key it held.
     void set_input_map(InputMap map) { m_input_map = std::move(map); }
     InputMap const& input_map() const { return m_input_map; }
+    // The pads' dead zone: how far a stick or trigger moves before it counts, 0 to
+    // Gamepads::max_release_point (see gamepads.h).
+    void set_stick_release_point(int release);
+    // The kind of the pad used last, for naming its buttons; none without a pad.
+    std::optional<SDL_GameControllerType> last_pad_type() const;
+    // Switches an open window to the mode too (fullscreen or not); the size only counts
+    // before it opens.
+    void ask_window_mode(WindowMode const& mode) override;
 
 protected:
     std::vector<Event> fetch_events() override;

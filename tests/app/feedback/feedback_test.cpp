@@ -617,6 +617,22 @@ TEST_F(FeedbackTest, the_fire_flashes_when_it_blocks_a_shot) {
     EXPECT_TRUE(sound.has("shot_blocked"));
 }
 
+// Softened, the block still shows over the fire, without a bright white flash.
+TEST_F(FeedbackTest, soft_flashes_show_the_block_without_a_bright_flash) {
+    at_frame(0, [&] {
+        Color const centre = screen_at(1069, 360);
+        EXPECT_NE(centre, FIRE) << "the block still shows";
+        EXPECT_LT(std::min({centre.r, centre.g, centre.b}), 120) << "nothing near white";
+    });
+    at_frame(30, [&] { EXPECT_EQ(screen_at(1069, 360), FIRE); });
+    run_with_feedback(31, [&] {
+        layer->set_soften_flashes(true);
+        world().spawn_entity(make<FireEntity>(1024, 315));
+        world().spawn_entity(make<WizardProjectileEntity>(1000, 340));
+    });
+    EXPECT_TRUE(sound.has("shot_blocked"));
+}
+
 // The buy button for piercing lies at (535, 160), 210 × 100. A point of it away from its
 // words, with the pointer away, over it, and pressing on it (held: nothing is bought).
 TEST_F(FeedbackTest, a_buy_button_brightens_under_the_pointer_and_darkens_while_pressed) {
@@ -821,8 +837,8 @@ private:
 
 // The real game from its start screen, frames of 32 ms, with the scripted player;
 // `after_frame` runs after each frame has been drawn.
-Played play_script(LaunchOptions options,
-                   std::function<void(Game&, ScriptedPlatform&, int)> after_frame = {}) {
+Played play_script(LaunchOptions options, std::function<void(Game&, ScriptedPlatform&, int)> after_frame = {},
+                   bool soften_flashes = false) {
     testing::TemporaryAssetRoot assets;
     testing::write_game_pictures(assets);
     fonts::FontModule fonts;
@@ -859,8 +875,10 @@ Played play_script(LaunchOptions options,
     });
     set_up_game();
     std::optional<Feedback> layer;
-    if (options.feedback)
+    if (options.feedback) {
         layer.emplace(&sound);
+        layer->set_soften_flashes(soften_flashes);
+    }
     game.start();
     layer.reset();
     Played played{capture.lines, random.requests(), sound.heard, platform.frames_started()};
@@ -882,6 +900,16 @@ TEST(FeedbackRulesTest, the_game_plays_the_same_with_the_feedback_and_without) {
           "shopkeeper_arrives", "shop_open", "purchase", "purchase_refused", "shop_close", "mute", "loss"})
         EXPECT_NE(std::find(dressed.heard.begin(), dressed.heard.end(), name), dressed.heard.end()) << name;
     EXPECT_EQ(std::count(dressed.heard.begin(), dressed.heard.end(), "button"), 2) << "a start and a restart";
+}
+
+// Soft flashes change what is drawn, never the game.
+TEST(FeedbackRulesTest, the_game_plays_the_same_with_soft_flashes) {
+    auto const bare = play_script({.feedback = false});
+    auto const soft = play_script({.feedback = true}, {}, true);
+    EXPECT_EQ(soft.log, bare.log);
+    EXPECT_EQ(soft.draws, bare.draws);
+    for (char const* name : {"coin_hit_gold", "shot_blocked", "purchase", "loss"})
+        EXPECT_NE(std::find(soft.heard.begin(), soft.heard.end(), name), soft.heard.end()) << name;
 }
 
 // Every frame of a whole game with the effects, banners, pause overlay and hover on: the

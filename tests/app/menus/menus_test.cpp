@@ -19,7 +19,7 @@ namespace {
 
 using testing::GameplayFixture;
 
-constexpr Rect options_button{460, 446, 360, 56};
+constexpr Rect options_button{475, 640, 330, 56};
 
 std::string test_name(char const* words) {
     std::string name;
@@ -114,14 +114,15 @@ TEST_P(FocusTest, keys_move_the_focus_between_the_items_of_the_start_screen) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FocusTest,
-    ::testing::Values(
-        FocusCase{"nothing pressed", {}, false, false},
-        FocusCase{"the first Down shows JOUER", {SDLK_DOWN}, true, false},
-        FocusCase{"a second Down goes to OPTIONS", {SDLK_DOWN, SDLK_DOWN}, true, true},
-        FocusCase{"Down past the last comes round", {SDLK_DOWN, SDLK_DOWN, SDLK_DOWN}, true, false},
-        FocusCase{"Up from the first goes to the last", {SDLK_UP, SDLK_UP}, true, true},
-        FocusCase{"Left and Right leave it alone", {SDLK_DOWN, SDLK_RIGHT, SDLK_LEFT}, true, false},
-        FocusCase{"Escape pauses and leaves it alone", {SDLK_DOWN, SDLK_ESCAPE}, true, false}),
+    ::testing::Values(FocusCase{"nothing pressed", {}, false, false},
+                      FocusCase{"the first Down shows JOUER", {SDLK_DOWN}, true, false},
+                      FocusCase{"a second Down goes to OPTIONS", {SDLK_DOWN, SDLK_DOWN}, true, true},
+                      FocusCase{
+                          "Down past the last comes round", {SDLK_DOWN, SDLK_DOWN, SDLK_DOWN}, true, false},
+                      FocusCase{"Up from the first goes to the last", {SDLK_UP, SDLK_UP}, true, true},
+                      FocusCase{"Right goes along the row", {SDLK_DOWN, SDLK_RIGHT}, true, true},
+                      FocusCase{"Left comes back", {SDLK_DOWN, SDLK_RIGHT, SDLK_LEFT}, true, false},
+                      FocusCase{"Escape pauses and leaves it alone", {SDLK_DOWN, SDLK_ESCAPE}, true, false}),
     [](auto const& info) { return test_name(info.param.name); });
 
 // Enter, Space and the pad's keys press what has the focus; the shell's own button opens
@@ -153,7 +154,7 @@ TEST_F(MenusTest, a_shell_button_pressed_by_key_or_click_opens_its_screen_and_th
         EXPECT_NE(the_game().time_factor, 0);
     });
     // A click on the shell button opens it again; B closes it.
-    tap(13, 640, 470);
+    tap(13, 640, 660);
     tap_key(15, back_key);
     at_frame(15, [&] {
         EXPECT_EQ(opened, 2);

@@ -193,7 +193,8 @@ TEST_F(AudioOnDiskTest, the_volume_scales_every_effect_and_muting_silences_it) {
 
     write_sound("chime", 2205, 4000);
     Audio& audio = open();
-    EXPECT_EQ(audio.volume(), Audio::default_volume);
+    EXPECT_EQ(audio.music_volume(), Audio::default_volume);
+    EXPECT_EQ(audio.effects_volume(), Audio::default_volume);
     EXPECT_FALSE(audio.muted());
 
     struct Case {
@@ -227,6 +228,40 @@ TEST_F(AudioOnDiskTest, the_volume_scales_every_effect_and_muting_silences_it) {
         ++next;
     }
     EXPECT_EQ(next, heard.size());
+}
+
+// The loop at one volume, the effects at another: each scales its own, and muting
+// silences both.
+TEST_F(AudioOnDiskTest, the_music_and_the_effects_have_volumes_of_their_own) {
+    write_sound("march", rate / 10, 4000);
+    write_sound("chime", 2205, 2000);
+    Audio& audio = open();
+    audio.set_music_volume(50);
+    audio.set_effects_volume(100);
+    audio.play_music("march");
+    wait_frames(rate * 7 / 10);
+    Window const loud = around([&] { audio.play("chime"); });
+    wait_frames(rate / 10);
+    audio.set_effects_volume(0);
+    Window const silent = around([&] { audio.play("chime"); });
+    wait_frames(rate / 10);
+    Window const mute = around([&] { audio.set_muted(true); });
+    wait_frames(3 * buffer_frames);
+    auto const output = close();
+
+    // The loop at a quarter (1000), the effect whole over it (2000) for its length.
+    long const from = at(loud).first - buffer_frames;
+    auto const heard = runs(std::vector<int>(output.begin() + from, output.begin() + at(mute).first));
+    ASSERT_GE(heard.size(), 3u) << ::testing::PrintToString(heard);
+    EXPECT_EQ(heard[0].level, 1000);
+    EXPECT_EQ(heard[1].level, 3000);
+    EXPECT_EQ(heard[1].length, 2205);
+    // The second effect, at volume 0, is not heard over the loop.
+    EXPECT_EQ(heard[2].level, 1000);
+    EXPECT_EQ(heard.size(), 3u);
+    EXPECT_GT(at(silent).first, at(loud).last + 2205);
+    EXPECT_EQ(heard[2].start + heard[2].length, at(mute).first - from);
+    EXPECT_EQ(output.back(), 0);
 }
 
 TEST_F(AudioOnDiskTest, a_burst_of_one_effect_rings_at_most_three_times_the_newest_cutting_the_oldest) {
@@ -320,8 +355,10 @@ TEST_F(AudioProblemsTest, without_a_device_it_says_so_in_one_line_and_plays_sile
         audio.play_music("tune");
         EXPECT_EQ(audio.music(), "tune");
         audio.set_volume(40);
+        audio.set_music_volume(20);
         audio.toggle_mute();
-        EXPECT_EQ(audio.volume(), 40);
+        EXPECT_EQ(audio.music_volume(), 20);
+        EXPECT_EQ(audio.effects_volume(), 40);
         EXPECT_TRUE(audio.muted());
         audio.stop_music();
         EXPECT_EQ(audio.music(), std::nullopt);

@@ -1,5 +1,6 @@
 #include "engine/platform/input_map.h"
 
+#include <SDL_keyboard.h>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -40,6 +41,25 @@ TEST(InputMapTest, a_control_holds_the_key_of_its_first_binding) {
         EXPECT_EQ(map.key_for(test.control), test.key);
     }
     EXPECT_EQ(InputMap().key_for(Control::key(SDLK_a)), std::nullopt) << "an empty map binds nothing";
+}
+
+// Waiting for a control to bind, keys come as they are and each pad button as a key of its
+// own, which names it back and is no key a keyboard sends.
+TEST(InputMapTest, the_capturing_table_names_each_control_itself) {
+    InputMap const map = InputMap::capturing();
+    EXPECT_EQ(map.key_for(Control::key(SDLK_w)), std::nullopt);
+    EXPECT_EQ(map.key_for(Control::pad_axis(SDL_CONTROLLER_AXIS_LEFTY, 1)), std::nullopt);
+    for (int i = 0; i < SDL_CONTROLLER_BUTTON_MAX; ++i) {
+        auto const button = static_cast<SDL_GameControllerButton>(i);
+        SCOPED_TRACE(i);
+        auto const key = map.key_for(Control::pad_button(button));
+        ASSERT_TRUE(key);
+        EXPECT_EQ(pad_button_of_key(*key), button);
+        EXPECT_EQ(SDL_GetScancodeFromKey(*key), SDL_SCANCODE_UNKNOWN) << "no keyboard's key";
+    }
+    for (Key const key : std::initializer_list<Key>{SDLK_w, SDLK_UP, SDLK_ESCAPE, SDLK_AC_BACK, SDLK_UNKNOWN,
+                                                    SDLK_SCANCODE_MASK | 511})
+        EXPECT_EQ(pad_button_of_key(key), std::nullopt) << key;
 }
 
 } // namespace

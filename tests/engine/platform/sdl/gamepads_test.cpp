@@ -131,7 +131,8 @@ TEST_F(GamepadsTest, a_pad_plugged_in_before_the_start_plays_as_the_keys) {
          [](P p) { p.axis(SDL_CONTROLLER_AXIS_LEFTY, SDL_JOYSTICK_AXIS_MAX); },
          {"-UP", "+DOWN"}},
         {"stick back", [](P p) { p.axis(SDL_CONTROLLER_AXIS_LEFTY, 0); }, {"-DOWN"}},
-        {"stick sideways", [](P p) { p.axis(SDL_CONTROLLER_AXIS_LEFTX, SDL_JOYSTICK_AXIS_MAX); }, {}},
+        // Sideways is the menus' Right.
+        {"stick sideways", [](P p) { p.axis(SDL_CONTROLLER_AXIS_LEFTX, SDL_JOYSTICK_AXIS_MAX); }, {"+RIGHT"}},
         {"A", [](P p) { p.button(SDL_CONTROLLER_BUTTON_A, true); }, {"+SPACE"}},
         {"A let go", [](P p) { p.button(SDL_CONTROLLER_BUTTON_A, false); }, {"-SPACE"}},
         {"right trigger",
@@ -150,7 +151,7 @@ TEST_F(GamepadsTest, a_pad_plugged_in_before_the_start_plays_as_the_keys) {
              p.button(SDL_CONTROLLER_BUTTON_X, true);
              p.button(SDL_CONTROLLER_BUTTON_Y, true);
          },
-         {}},
+         {"+RETURN"}},
     };
     for (auto const& step : steps) {
         SCOPED_TRACE(step.name);
@@ -181,6 +182,72 @@ TEST_F(GamepadsTest, the_stick_has_a_dead_zone_and_does_not_chatter) {
         SCOPED_TRACE(test.value);
         pad.axis(SDL_CONTROLLER_AXIS_LEFTY, test.value);
         EXPECT_EQ(words(platform().take_events()), test.events);
+    }
+}
+
+// The player's dead zone moves both points together, the press point still above the
+// release point by the same amount.
+TEST_F(GamepadsTest, the_dead_zone_is_the_players_to_set) {
+    start();
+    VirtualPad pad;
+    platform().take_events();
+    EXPECT_TRUE(platform().last_pad_type()) << "the pad plugged in names its buttons";
+    int const release = 20'000;
+    platform().set_stick_release_point(release);
+    int const press = release + Gamepads::hysteresis;
+    struct Case {
+        int value;
+        std::vector<std::string> events;
+    };
+    Case const cases[] = {
+        {Gamepads::press_point + 1, {}},
+        {press, {}},
+        {press + 1, {"+DOWN"}},
+        {release + 1, {}},
+        {release, {"-DOWN"}},
+    };
+    for (auto const& test : cases) {
+        SCOPED_TRACE(test.value);
+        pad.axis(SDL_CONTROLLER_AXIS_LEFTY, test.value);
+        EXPECT_EQ(words(platform().take_events()), test.events);
+    }
+    // Out of range, it is brought within, so a stick at its end still holds.
+    platform().set_stick_release_point(40'000);
+    pad.axis(SDL_CONTROLLER_AXIS_LEFTY, SDL_JOYSTICK_AXIS_MAX);
+    EXPECT_EQ(words(platform().take_events()), std::vector<std::string>{"+DOWN"});
+}
+
+// A pad's buttons are named as its maker prints them.
+TEST(PadButtonNameTest, each_maker_names_its_buttons) {
+    struct Case {
+        SDL_GameControllerType type;
+        SDL_GameControllerButton button;
+        std::string name;
+    };
+    Case const cases[] = {
+        {SDL_CONTROLLER_TYPE_XBOXONE, SDL_CONTROLLER_BUTTON_A, "A"},
+        {SDL_CONTROLLER_TYPE_XBOX360, SDL_CONTROLLER_BUTTON_Y, "Y"},
+        {SDL_CONTROLLER_TYPE_XBOXONE, SDL_CONTROLLER_BUTTON_START, "Menu"},
+        {SDL_CONTROLLER_TYPE_PS4, SDL_CONTROLLER_BUTTON_A, "Croix"},
+        {SDL_CONTROLLER_TYPE_PS5, SDL_CONTROLLER_BUTTON_B, "Rond"},
+        {SDL_CONTROLLER_TYPE_PS3, SDL_CONTROLLER_BUTTON_X, "Carré"},
+        {SDL_CONTROLLER_TYPE_PS4, SDL_CONTROLLER_BUTTON_Y, "Triangle"},
+        {SDL_CONTROLLER_TYPE_PS5, SDL_CONTROLLER_BUTTON_START, "Options"},
+        // Nintendo's A and B, X and Y lie the other way round.
+        {SDL_CONTROLLER_TYPE_NINTENDO_SWITCH_PRO, SDL_CONTROLLER_BUTTON_A, "B"},
+        {SDL_CONTROLLER_TYPE_NINTENDO_SWITCH_PRO, SDL_CONTROLLER_BUTTON_B, "A"},
+        {SDL_CONTROLLER_TYPE_NINTENDO_SWITCH_PRO, SDL_CONTROLLER_BUTTON_X, "Y"},
+        {SDL_CONTROLLER_TYPE_NINTENDO_SWITCH_PRO, SDL_CONTROLLER_BUTTON_START, "+"},
+        {SDL_CONTROLLER_TYPE_PS4, SDL_CONTROLLER_BUTTON_LEFTSHOULDER, "L1"},
+        {SDL_CONTROLLER_TYPE_UNKNOWN, SDL_CONTROLLER_BUTTON_A, "A"},
+        {SDL_CONTROLLER_TYPE_UNKNOWN, SDL_CONTROLLER_BUTTON_START, "Start"},
+        {SDL_CONTROLLER_TYPE_UNKNOWN, SDL_CONTROLLER_BUTTON_DPAD_UP, "↑"},
+        {SDL_CONTROLLER_TYPE_PS4, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, "→"},
+        {SDL_CONTROLLER_TYPE_UNKNOWN, SDL_CONTROLLER_BUTTON_PADDLE1, "paddle1"},
+    };
+    for (auto const& test : cases) {
+        SCOPED_TRACE(test.name);
+        EXPECT_EQ(pad_button_name(test.button, test.type), test.name);
     }
 }
 
