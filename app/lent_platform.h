@@ -17,6 +17,9 @@ public:
     LentPlatform(LentPlatform const&) = delete;
     LentPlatform& operator=(LentPlatform const&) = delete;
 
+    // The window's own platform, for what only it has (its controls' table).
+    Platform& owner() { return m_owner; }
+
     // The session's frames end at the next events, as if the window were closed; whether
     // it was asked, and whether the window was really closed, tell the two apart.
     void end_session() { m_ending = true; }
@@ -27,7 +30,6 @@ public:
     // left it.
     void ask_window_mode(WindowMode const& mode) override;
     void open_window(std::string_view caption, int picture_width, int picture_height) override;
-    Platform& input_source() override { return m_owner.input_source(); }
     Surface& screen() override { return m_owner.screen(); }
     void present(std::span<Rect const> areas) override { m_owner.present(areas); }
     Vector2 picture_size() const override { return m_owner.picture_size(); }

@@ -95,9 +95,6 @@ public:
     // changed from what holds now is the player's choice again: this run's --volume or
     // --mute no longer holds for it. The window's size is left as it is.
     void change_settings(Settings const& settings);
-    // For this run only, as --volume would, but music and effects apart (a watched game
-    // sounds as loud as the run it was chosen from).
-    void set_loudness(int music, int effects);
     // While on, the window's controls come as they are (see InputMap::capturing), for a
     // screen that waits for a control to bind; off, they mean what the bindings say.
     void capture_controls(bool on);

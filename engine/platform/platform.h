@@ -91,11 +91,6 @@ public:
     virtual std::uint64_t ticks_ms() = 0;
     virtual void delay_ms(std::uint32_t milliseconds) = 0;
 
-    // The platform that reads the player's keys and pads for this one: itself, or the
-    // window a stand-in passes them on from. Its owner sets the controls' table there.
-    virtual Platform& input_source() { return *this; }
-    Platform const& input_source() const { return const_cast<Platform*>(this)->input_source(); }
-
     // Every waiting event, in arrival order, as the filter left them; the input state
     // follows them.
     std::vector<Event> take_events();
