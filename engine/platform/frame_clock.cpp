@@ -32,6 +32,14 @@ std::uint64_t FrameClock::tick(int fps_cap) {
     return elapsed;
 }
 
+std::uint32_t FrameClock::wait_ms(int fps_cap) const {
+    if (fps_cap <= 0)
+        return 0;
+    auto const now = static_cast<double>(m_platform.ticks_ms());
+    double const deadline = std::max(m_next_deadline_ms + 1000.0 / fps_cap, now);
+    return static_cast<std::uint32_t>(std::ceil(deadline - now));
+}
+
 double FrameClock::get_fps() const {
     std::uint64_t total = 0;
     for (int i = 0; i < m_history_count; ++i)

@@ -14,6 +14,12 @@ public:
     // Waits so that at most `fps_cap` frames run per second (0: no wait) and returns the
     // whole milliseconds since the previous call (since the clock's start the first time).
     std::uint64_t tick(int fps_cap);
+    // A driver that cannot wait (a page, called at each refresh of the display) runs a frame
+    // when it is due within this, rather than a whole refresh late; its wait is then skipped.
+    static constexpr std::uint32_t early_frame_ms = 4;
+
+    // The whole milliseconds tick(fps_cap) would wait if called now (0: none).
+    std::uint32_t wait_ms(int fps_cap) const;
     // The average frame rate over the last few frames; 0 before any frame.
     double get_fps() const;
 

@@ -122,6 +122,45 @@ TEST_F(GameTest, the_frame_cap_waits_so_that_at_most_cap_frames_run_per_second) 
     EXPECT_LT(total, 1.01);
 }
 
+// A page cannot wait: the browser calls at each refresh of its display, and a frame runs only
+// when the clock says it is due. The cap must then hold with no frame waiting more than a moment.
+struct DueFramesCase {
+    int cap;
+    int expected_frames;
+};
+
+class DueFramesTest : public GameFixture, public ::testing::WithParamInterface<DueFramesCase> {};
+
+TEST_P(DueFramesTest, a_driver_that_cannot_wait_keeps_the_cap_by_running_frames_only_when_due) {
+    int const cap = GetParam().cap;
+    the_game().fps_cap = cap;
+    platform().set_default_frame_ms(3);
+    the_game().begin();
+    int frames = 0;
+    double refresh_ms = 0;
+    // Two seconds of a 60 Hz display: its refreshes 16 or 17 whole milliseconds apart.
+    for (int refresh = 0; refresh < 120; ++refresh) {
+        refresh_ms += 1000.0 / 60;
+        auto const now = static_cast<double>(platform().ticks_ms());
+        if (refresh_ms > now)
+            platform().delay_ms(static_cast<std::uint32_t>(refresh_ms - now));
+        if (the_game().clock.wait_ms(cap) > FrameClock::early_frame_ms)
+            continue;
+        auto const waited = platform().total_delay_ms();
+        ASSERT_TRUE(the_game().run_frame());
+        // What is left the page skips.
+        EXPECT_LE(platform().total_delay_ms() - waited, FrameClock::early_frame_ms);
+        ++frames;
+    }
+    EXPECT_NEAR(frames, GetParam().expected_frames, 1);
+    the_game().finish();
+}
+
+INSTANTIATE_TEST_SUITE_P(Caps, DueFramesTest,
+                         ::testing::Values(DueFramesCase{30, 60}, DueFramesCase{45, 90},
+                                           DueFramesCase{60, 120}, DueFramesCase{0, 120},
+                                           DueFramesCase{200, 120}));
+
 TEST_F(GameTest, without_a_cap_the_loop_never_waits) {
     platform().set_default_frame_ms(3);
     run_frames(10);

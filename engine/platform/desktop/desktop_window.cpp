@@ -33,4 +33,12 @@ bool switches_fullscreen() {
     return true;
 }
 
+void delay(std::uint32_t milliseconds) {
+    SDL_Delay(milliseconds);
+}
+
+void hand_frames_over(Game&) {
+    // The desktop's loop blocks between frames: Game::start runs it.
+}
+
 } // namespace vorlix::host

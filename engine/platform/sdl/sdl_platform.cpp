@@ -190,7 +190,7 @@ void SdlPlatform::wait_for_refresh() {
     double const next_ms = (std::floor(elapsed_ms / m_refresh_wait_ms) + 1) * m_refresh_wait_ms;
     auto const wait = static_cast<std::uint32_t>(std::ceil(next_ms - elapsed_ms));
     if (wait > 0)
-        SDL_Delay(wait);
+        host::delay(wait);
 }
 
 Surface& SdlPlatform::screen() {
@@ -255,7 +255,7 @@ std::uint64_t SdlPlatform::ticks_ms() {
 }
 
 void SdlPlatform::delay_ms(std::uint32_t milliseconds) {
-    SDL_Delay(milliseconds);
+    host::delay(milliseconds);
 }
 
 std::vector<Event> SdlPlatform::fetch_events() {

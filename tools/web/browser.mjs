@@ -1,0 +1,104 @@
+// What the browser build's tests share: Chromium, the checks and their report, waiting, and
+// the game's picture as the player sees it.
+import puppeteer from "puppeteer-core";
+
+export const picture = { width: 1280, height: 720 };
+export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+export function launch(extra_args = []) {
+  return puppeteer.launch({
+    executablePath: process.env.VORLIX_CHROMIUM ?? "/usr/bin/chromium",
+    headless: true,
+    args: ["--headless=new", "--no-sandbox", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
+           ...extra_args],
+  });
+}
+
+// The checks of one script, told one a line, and the script's end.
+export class Checks {
+  constructor(name) {
+    this.name = name;
+    this.failures = [];
+  }
+  check(condition, what) {
+    console.log(`${condition ? "ok  " : "FAIL"} ${what}`);
+    if (!condition) this.failures.push(what);
+  }
+  finish() {
+    if (this.failures.length) {
+      console.log(`vorlix: ${this.name} failed: ${this.failures.join(", ")}`);
+      process.exit(1);
+    }
+    console.log(`${this.name} passed`);
+  }
+}
+
+export async function wait_for(predicate, ms, what) {
+  const end = Date.now() + ms;
+  while (Date.now() < end) {
+    if (await predicate()) return true;
+    await sleep(100);
+  }
+  console.log(`     (gave up waiting for ${what} after ${ms} ms)`);
+  return false;
+}
+
+// A page of the game with its lines and errors gathered.
+export async function open_page(context, viewport, { touch = false, mobile = false } = {}) {
+  const page = await context.newPage();
+  await page.setViewport({ ...viewport, hasTouch: touch, isMobile: mobile });
+  const lines = [];
+  const errors = [];
+  page.on("console", (message) => {
+    if (message.type() === "error") errors.push(`console: ${message.text()}`);
+    else lines.push(message.text());
+  });
+  page.on("pageerror", (error) => errors.push(`page: ${error.message}`));
+  return { page, lines, errors };
+}
+
+// Until the game's systems have started, from the line `from` on.
+export function started(lines, from = 0) {
+  return wait_for(() => lines.slice(from).some((line) => line.startsWith("System CollisionSystem started")),
+                  60000, "the game's systems");
+}
+
+// The canvas as the player sees it, back at the picture's size: RGBA bytes.
+export async function pixels(page) {
+  const shot = await (await page.$("#canvas")).screenshot({ encoding: "base64" });
+  return page.evaluate(async (data, width, height) => {
+    const image = new Image();
+    image.src = "data:image/png;base64," + data;
+    await image.decode();
+    const scratch = document.createElement("canvas");
+    scratch.width = width;
+    scratch.height = height;
+    const context = scratch.getContext("2d");
+    context.drawImage(image, 0, 0, width, height);
+    return Array.from(context.getImageData(0, 0, width, height).data);
+  }, shot, picture.width, picture.height);
+}
+
+export function distinct_colours(rgba) {
+  const colours = new Set();
+  for (let i = 0; i < rgba.length; i += 4 * 7) colours.add((rgba[i] << 16) | (rgba[i + 1] << 8) | rgba[i + 2]);
+  return colours.size;
+}
+
+// Where a point of the game's picture is on a page of `viewport`, through the letterbox.
+export function on_page(viewport, x, y) {
+  const scale = Math.min(viewport.width / picture.width, viewport.height / picture.height);
+  return { x: (viewport.width - picture.width * scale) / 2 + x * scale,
+           y: (viewport.height - picture.height * scale) / 2 + y * scale };
+}
+
+// The settings file as the page's program sees it.
+export function settings_text(page) {
+  return page.evaluate(() => {
+    try {
+      return Module.FS.readFile("/home/web_user/.config/vorlix/settings.ini", { encoding: "utf8" });
+    } catch (error) {
+      return "";
+    }
+  });
+}
