@@ -32,14 +32,6 @@ std::uint64_t FrameClock::tick(int fps_cap) {
     return elapsed;
 }
 
-std::uint32_t FrameClock::wait_ms(int fps_cap) const {
-    if (fps_cap <= 0)
-        return 0;
-    auto const now = static_cast<double>(m_platform.ticks_ms());
-    double const deadline = std::max(m_next_deadline_ms + 1000.0 / fps_cap, now);
-    return static_cast<std::uint32_t>(std::ceil(deadline - now));
-}
-
 double FrameClock::get_fps() const {
     std::uint64_t total = 0;
     for (int i = 0; i < m_history_count; ++i)
@@ -47,6 +39,18 @@ double FrameClock::get_fps() const {
     if (total == 0)
         return 0;
     return 1000.0 * m_history_count / static_cast<double>(total);
+}
+
+bool FramePacer::due(std::uint64_t now_ms, int fps_cap) {
+    if (fps_cap <= 0)
+        return true;
+    double const period = 1000.0 / fps_cap;
+    auto const now = static_cast<double>(now_ms);
+    if (m_started && now + early_ms < m_next_ms)
+        return false;
+    m_next_ms = m_started && now - m_next_ms <= period ? m_next_ms + period : now + period;
+    m_started = true;
+    return true;
 }
 
 } // namespace vorlix

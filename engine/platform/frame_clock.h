@@ -14,12 +14,6 @@ public:
     // Waits so that at most `fps_cap` frames run per second (0: no wait) and returns the
     // whole milliseconds since the previous call (since the clock's start the first time).
     std::uint64_t tick(int fps_cap);
-    // A driver that cannot wait (a page, called at each refresh of the display) runs a frame
-    // when it is due within this, rather than a whole refresh late; its wait is then skipped.
-    static constexpr std::uint32_t early_frame_ms = 4;
-
-    // The whole milliseconds tick(fps_cap) would wait if called now (0: none).
-    std::uint32_t wait_ms(int fps_cap) const;
     // The average frame rate over the last few frames; 0 before any frame.
     double get_fps() const;
 
@@ -34,6 +28,24 @@ private:
     std::uint64_t m_history[history_size] = {};
     int m_history_count = 0;
     int m_history_next = 0;
+};
+
+// The frame cap for a driver that cannot wait (a page, called at each refresh of its
+// display): whether a frame runs now. Frames come only on the display's grid, so a frame
+// due a little after a refresh runs at it (up to early_ms before its time), and one that
+// comes up to a period late keeps the schedule, which then catches up: a cap of 45 on a
+// 60 Hz display runs three refreshes in four. Only a frame later than a whole period starts
+// a new schedule.
+class FramePacer {
+public:
+    static constexpr double early_ms = 4;
+
+    // Whether a frame runs at `now_ms` under `fps_cap` (0: every time); true counts it run.
+    bool due(std::uint64_t now_ms, int fps_cap);
+
+private:
+    bool m_started = false;
+    double m_next_ms = 0;
 };
 
 } // namespace vorlix

@@ -27,12 +27,19 @@ namespace vorlix::host {
 
 namespace {
 
+FramePacer pacer;
+
 void page_frame(void* argument) {
     Game& game = *static_cast<Game*>(argument);
     try {
-        if (game.clock.wait_ms(game.fps_cap) > FrameClock::early_frame_ms)
+        int const cap = game.fps_cap;
+        if (!pacer.due(game.platform().ticks_ms(), cap))
             return;
-        if (game.run_frame())
+        // The browser has paced this frame: the clock only measures it.
+        game.fps_cap = 0;
+        bool const more = game.run_frame();
+        game.fps_cap = cap;
+        if (more)
             return;
         emscripten_cancel_main_loop();
         game.finish();
