@@ -31,6 +31,9 @@ void fit_to_display(int& width, int& height);
 std::uint32_t window_flags();
 // Whether F11 and Alt+Enter switch the window to fullscreen and back.
 bool switches_fullscreen();
+// Whether fingers on a touch screen steer through the input map's touch zones (a page, on a
+// phone); otherwise SDL makes them the mouse, as it always has on the desktop.
+bool takes_touches();
 
 // Waits `milliseconds`. A page never waits: its frames are paced by the browser.
 void delay(std::uint32_t milliseconds);

@@ -1,5 +1,6 @@
 // What the browser build's tests share: Chromium, the checks and their report, waiting, and
 // the game's picture as the player sees it.
+import fs from "node:fs";
 import puppeteer from "puppeteer-core";
 
 export const picture = { width: 1280, height: 720 };
@@ -101,4 +102,38 @@ export function settings_text(page) {
       return "";
     }
   });
+}
+
+// Where the fire's own picture (90x90 in the game) best matches the screen near its column:
+// its top left corner, and the mean difference over its opaque pixels.
+export async function find_fire(page, rgba) {
+  const sprite = fs.readFileSync(new URL("../../assets/sprites/fire.png", import.meta.url)).toString("base64");
+  const template = await page.evaluate(async (data) => {
+    const image = new Image();
+    image.src = "data:image/png;base64," + data;
+    await image.decode();
+    const scratch = document.createElement("canvas");
+    scratch.width = scratch.height = 90;
+    const context = scratch.getContext("2d");
+    context.drawImage(image, 0, 0, 90, 90);
+    return Array.from(context.getImageData(0, 0, 90, 90).data);
+  }, sprite);
+  const opaque = [];
+  for (let y = 0; y < 90; y += 3)
+    for (let x = 0; x < 90; x += 3)
+      if (template[4 * (y * 90 + x) + 3] > 240) opaque.push([x, y]);
+  let best = { x: 0, y: 0, cost: Infinity };
+  for (let top = 0; top <= picture.height - 90; top += 2)
+    for (let left = 960; left <= 1080; left += 2) {
+      let cost = 0;
+      for (const [x, y] of opaque) {
+        const a = 4 * (y * 90 + x);
+        const b = 4 * ((top + y) * picture.width + left + x);
+        cost += Math.abs(template[a] - rgba[b]) + Math.abs(template[a + 1] - rgba[b + 1]) +
+                Math.abs(template[a + 2] - rgba[b + 2]);
+      }
+      cost /= 3 * opaque.length;
+      if (cost < best.cost) best = { x: left, y: top, cost };
+    }
+  return best;
 }

@@ -29,6 +29,11 @@ std::uint32_t window_flags() {
     return SDL_WINDOW_RESIZABLE;
 }
 
+bool takes_touches() {
+    // A desktop's touch screen stays the mouse SDL makes of it.
+    return false;
+}
+
 bool switches_fullscreen() {
     return true;
 }

@@ -114,6 +114,9 @@ SdlPlatform::SdlPlatform() {
     if (!is_set("SDL_VIDEODRIVER") && !is_set("DISPLAY") && !is_set("WAYLAND_DISPLAY") &&
         !is_set("XDG_RUNTIME_DIR"))
         throw FatalError(no_display_message());
+    // Where fingers steer, they are the mouse only off the zones, by our own reckoning.
+    if (host::takes_touches())
+        SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
         throw FatalError(std::string("Cannot open a display (") + SDL_GetError() +
                          "). Run the game on a desktop, or under a virtual display with xvfb-run.");
@@ -305,6 +308,28 @@ std::vector<Event> SdlPlatform::fetch_events() {
         case SDL_MOUSEMOTION: {
             auto const [x, y] = in_picture(event.motion.x, event.motion.y);
             events.push_back(Event::mouse_motion(x, y));
+            break;
+        }
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            if (!host::takes_touches() || !m_window) {
+                events.push_back(Event{});
+                break;
+            }
+            int width = 0;
+            int height = 0;
+            SDL_GetWindowSize(m_window, &width, &height);
+            auto const [x, y] = in_picture(static_cast<int>(event.tfinger.x * static_cast<float>(width)),
+                                           static_cast<int>(event.tfinger.y * static_cast<float>(height)));
+            Vector2 const point(x, y);
+            Vector2 const size = picture_size();
+            if (event.type == SDL_FINGERDOWN)
+                m_touches.down(event.tfinger.fingerId, point, size, m_input_map, m_held_keys, events);
+            else if (event.type == SDL_FINGERMOTION)
+                m_touches.motion(event.tfinger.fingerId, point, size, m_input_map, m_held_keys, events);
+            else
+                m_touches.up(event.tfinger.fingerId, point, m_held_keys, events);
             break;
         }
         case SDL_WINDOWEVENT:
