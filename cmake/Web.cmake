@@ -63,8 +63,18 @@ set(VORLIX_WEB_PACKED ${VORLIX_WEB_FONT} ${CMAKE_BINARY_DIR}/packed-assets.stamp
 set(CMAKE_CXX_FLAGS_RELEASE "-Os -DNDEBUG")
 set(CMAKE_EXE_LINKER_FLAGS_RELEASE "-Os")
 
+# The page's leaner FreeType and SDL_image (tools/web.sh builds them beside the prefix), named
+# before the prefix's so that the linker takes theirs.
+list(GET CMAKE_FIND_ROOT_PATH 0 VORLIX_WEB_PREFIX)
+get_filename_component(VORLIX_WEB_LEAN ${VORLIX_WEB_PREFIX}/../lean/lib ABSOLUTE)
+set(VORLIX_WEB_LEAN_LIBRARIES)
+if(EXISTS ${VORLIX_WEB_LEAN}/libfreetype.a AND EXISTS ${VORLIX_WEB_LEAN}/libSDL2_image.a)
+    set(VORLIX_WEB_LEAN_LIBRARIES ${VORLIX_WEB_LEAN}/libfreetype.a ${VORLIX_WEB_LEAN}/libSDL2_image.a)
+endif()
+
 add_compile_options(-fexceptions)
 set(VORLIX_WEB_LINK_OPTIONS
+    ${VORLIX_WEB_LEAN_LIBRARIES}
     -fexceptions
     -sALLOW_MEMORY_GROWTH=1
     -sENVIRONMENT=web,node

@@ -122,6 +122,50 @@ build_libraries() {
     echo "Libraries built in $((SECONDS - start)) s"
 }
 
+# Leaner copies of two libraries for the page, in a folder of their own ($deps/lean), linked
+# before the prefix's (cmake/Web.cmake): FreeType with only the modules a TrueType face needs
+# (FT_Init_FreeType otherwise links every driver, CFF, Type 1, PCF and more) and SDL_image with
+# PNG alone and no writing (IMG_Load_RW otherwise links every format's loader). The same code
+# for what the game uses, 110 KB less to download. The prefix stays as it is.
+build_lean_libraries() {
+    local lean=$deps/lean stamp=$deps/lean/.built
+    [[ -f $stamp ]] && return 0
+    echo "Building the page's leaner FreeType and SDL_image into $lean (once)"
+    local source tree=$deps/build/freetype-lean/source
+    source=$(fetch_source freetype)
+    rm -rf "$deps/build/freetype-lean" && mkdir -p "$deps/build/freetype-lean"
+    cp -a "$source" "$tree"
+    cat >"$tree/include/freetype/config/ftmodule.h" <<'MODULES'
+/* The modules a TrueType face drawn by SDL_ttf needs. */
+FT_USE_MODULE( FT_Module_Class, autofit_module_class )
+FT_USE_MODULE( FT_Driver_ClassRec, tt_driver_class )
+FT_USE_MODULE( FT_Module_Class, psnames_module_class )
+FT_USE_MODULE( FT_Module_Class, sfnt_module_class )
+FT_USE_MODULE( FT_Renderer_Class, ft_smooth_renderer_class )
+MODULES
+    emcmake cmake -S "$tree" -B "$deps/build/freetype-lean/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_INSTALL_PREFIX="$lean" -DCMAKE_FIND_ROOT_PATH="$prefix" -DCMAKE_PREFIX_PATH="$prefix" \
+        -DBUILD_SHARED_LIBS=OFF -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON \
+        -DFT_DISABLE_BROTLI=ON -DFT_REQUIRE_ZLIB=ON \
+        -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include" >"$deps/build-freetype-lean.log"
+    cmake --build "$deps/build/freetype-lean/build" -j "$jobs" >>"$deps/build-freetype-lean.log"
+    mkdir -p "$lean/lib"
+    cp "$deps/build/freetype-lean/build/libfreetype.a" "$lean/lib/libfreetype.a"
+    source=$(fetch_source libsdl2-image)
+    emcmake cmake -S "$source" -B "$deps/build/libsdl2-image-lean" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_INSTALL_PREFIX="$deps/build/libsdl2-image-lean/install" -DCMAKE_FIND_ROOT_PATH="$prefix" \
+        -DCMAKE_PREFIX_PATH="$prefix" -DBUILD_SHARED_LIBS=OFF \
+        -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_DEPS_SHARED=OFF -DSDL2IMAGE_PNG=ON \
+        -DSDL2IMAGE_PNG_SAVE=OFF -DSDL2IMAGE_BACKEND_STB=OFF -DSDL2IMAGE_JPG=OFF -DSDL2IMAGE_AVIF=OFF \
+        -DSDL2IMAGE_JXL=OFF -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=OFF -DSDL2IMAGE_BMP=OFF -DSDL2IMAGE_GIF=OFF \
+        -DSDL2IMAGE_LBM=OFF -DSDL2IMAGE_PCX=OFF -DSDL2IMAGE_PNM=OFF -DSDL2IMAGE_QOI=OFF -DSDL2IMAGE_SVG=OFF \
+        -DSDL2IMAGE_TGA=OFF -DSDL2IMAGE_XCF=OFF -DSDL2IMAGE_XPM=OFF -DSDL2IMAGE_XV=OFF \
+        -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include" >"$deps/build-libsdl2-image-lean.log"
+    cmake --build "$deps/build/libsdl2-image-lean" -j "$jobs" >>"$deps/build-libsdl2-image-lean.log"
+    cp "$(find "$deps/build/libsdl2-image-lean" -name 'libSDL2_image*.a' | head -1)" "$lean/lib/libSDL2_image.a"
+    touch "$stamp"
+}
+
 # inih builds with meson in Debian; it is one C file. When the archive's mirror lacks its
 # source, third_party/inih stands in (checked against Debian's inih 55, see docs/web.md).
 build_inih() {
@@ -272,7 +316,8 @@ bench() {
     for turn in 1 2; do
         line=$(SDL_VIDEODRIVER=dummy "$root/build/bench/bench/vorlix_bench" game | grep -F "$figure:" | head -1)
         desktop+=("$(sed 's/.*phases *\([0-9.]*\) \([mu]s\).*/\1 \2/' <<<"$line")")
-        line=$(node "$root/build/web-cmake/bench/vorlix_bench.js" game | grep -F "$figure:" | head -1)
+        # The packed files are found beside it, from its own folder.
+        line=$(cd "$root/build/web-cmake/bench" && node vorlix_bench.js game | grep -F "$figure:" | head -1)
         node+=("$(sed 's/.*phases *\([0-9.]*\) \([mu]s\).*/\1 \2/' <<<"$line")")
     done
     echo "Late-wave game frame, desktop: ${desktop[*]}; browser build under node: ${node[*]}"
@@ -292,11 +337,13 @@ case ${1:-} in
 build)
     install_packages
     build_libraries
+    build_lean_libraries
     build_game
     ;;
 libraries)
     install_packages
     build_libraries
+    build_lean_libraries
     ;;
 serve) serve ;;
 test) smoke_test "${2:-}" ;;
