@@ -15,11 +15,16 @@ namespace {
 
 // The processor time this thread used: on a shared machine, the time other processes
 // take while a case runs falls out (their traffic through the shared caches stays in).
+// Built for the browser and run under node there is no such clock: the time that passed.
 struct Clock {
     using time_point = std::chrono::duration<double, std::nano>;
     static time_point now() {
         timespec now{};
+#ifdef __EMSCRIPTEN__
+        clock_gettime(CLOCK_MONOTONIC, &now);
+#else
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+#endif
         return time_point(static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec));
     }
 };

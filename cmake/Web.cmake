@@ -42,21 +42,60 @@ add_custom_command(
     VERBATIM)
 add_custom_target(vorlix_web_font DEPENDS ${VORLIX_WEB_FONT})
 
+# The pictures packed with their PNG compression tightened (the same pixels, 8 % smaller).
+find_program(VORLIX_OPTIPNG optipng PATHS /usr/bin NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+set(VORLIX_WEB_ASSETS ${CMAKE_BINARY_DIR}/packed-assets)
+file(GLOB_RECURSE VORLIX_ASSET_FILES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/assets/*)
+list(FILTER VORLIX_ASSET_FILES EXCLUDE REGEX "/src/")
+add_custom_command(
+    OUTPUT ${CMAKE_BINARY_DIR}/packed-assets.stamp
+    COMMAND ${VORLIX_PYTHON} ${PROJECT_SOURCE_DIR}/tools/web/pack_assets.py ${PROJECT_SOURCE_DIR}/assets
+            ${VORLIX_WEB_ASSETS} ${CMAKE_BINARY_DIR}/packed-assets.stamp
+    DEPENDS ${PROJECT_SOURCE_DIR}/tools/web/pack_assets.py ${VORLIX_ASSET_FILES}
+    COMMENT "Packing the pictures and sounds"
+    VERBATIM)
+add_custom_target(vorlix_web_assets DEPENDS ${CMAKE_BINARY_DIR}/packed-assets.stamp)
+# What the game's link packs: a change to either means a new link.
+set(VORLIX_WEB_PACKED ${VORLIX_WEB_FONT} ${CMAKE_BINARY_DIR}/packed-assets.stamp)
+
+# Optimised for size: what a player downloads first is what a page waits for (docs/web.md
+# has the figures against -O3).
+set(CMAKE_CXX_FLAGS_RELEASE "-Os -DNDEBUG")
+set(CMAKE_EXE_LINKER_FLAGS_RELEASE "-Os")
+
+# The page's leaner FreeType and SDL_image (tools/web.sh builds them beside the prefix), named
+# before the prefix's so that the linker takes theirs.
+list(GET CMAKE_FIND_ROOT_PATH 0 VORLIX_WEB_PREFIX)
+get_filename_component(VORLIX_WEB_LEAN ${VORLIX_WEB_PREFIX}/../lean/lib ABSOLUTE)
+set(VORLIX_WEB_LEAN_LIBRARIES)
+if(EXISTS ${VORLIX_WEB_LEAN}/libfreetype.a AND EXISTS ${VORLIX_WEB_LEAN}/libSDL2_image.a)
+    set(VORLIX_WEB_LEAN_LIBRARIES ${VORLIX_WEB_LEAN}/libfreetype.a ${VORLIX_WEB_LEAN}/libSDL2_image.a)
+endif()
+
 add_compile_options(-fexceptions)
 set(VORLIX_WEB_LINK_OPTIONS
+    ${VORLIX_WEB_LEAN_LIBRARIES}
     -fexceptions
-    # The game's blocking frame loop runs as it is; each wait hands the browser a turn.
-    -sASYNCIFY
     -sALLOW_MEMORY_GROWTH=1
     -sENVIRONMENT=web,node
     -sEXPORTED_RUNTIME_METHODS=FS
     -lidbfs.js
+    # The saved files read back before main, by the one tab that holds them.
+    "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/engine/platform/web/browser_storage.js"
     # JavaScript helpers SDL's audio calls (the context waits for the player's first input).
     "SHELL:--js-library ${PROJECT_SOURCE_DIR}/web/library.js"
     -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=vorlix_sdl_helpers
-    "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/assets@/assets"
-    "SHELL:--exclude-file */src"
-    "SHELL:--preload-file ${VORLIX_WEB_FONT}@/fonts/DejaVuSans-Bold.ttf"
-    "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/packaging/icons/128.png@/icon.png")
+    "SHELL:--preload-file ${VORLIX_WEB_ASSETS}@/assets"
+    "SHELL:--preload-file ${VORLIX_WEB_FONT}@/fonts/DejaVuSans-Bold.ttf")
+
+# The benchmarks built for the browser run under node, with the same packed files.
+set(VORLIX_WEB_NODE_LINK_OPTIONS
+    -fexceptions
+    -sALLOW_MEMORY_GROWTH=1
+    -sENVIRONMENT=node
+    "SHELL:--preload-file ${VORLIX_WEB_ASSETS}@/assets"
+    "SHELL:--preload-file ${VORLIX_WEB_FONT}@/fonts/DejaVuSans-Bold.ttf")
 
 configure_file(${PROJECT_SOURCE_DIR}/web/index.html ${CMAKE_BINARY_DIR}/index.html @ONLY)
+# The page's worker names its cache after the version too (tools/web.sh adds the files' id).
+configure_file(${PROJECT_SOURCE_DIR}/web/sw.js ${CMAKE_BINARY_DIR}/sw.js @ONLY)

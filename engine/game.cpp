@@ -2,6 +2,7 @@
 
 #include "engine/assets.h"
 #include "engine/core/whole_number.h"
+#include "engine/platform/host.h"
 #include "engine/systems/collision.h"
 #include "engine/systems/event.h"
 #include "engine/systems/input.h"
@@ -88,6 +89,8 @@ System& Game::find_system(std::type_index type) const {
 
 void Game::start() {
     begin();
+    // A page cannot block: there the browser calls the frames, and this does not come back.
+    host::hand_frames_over(*this);
     while (run_frame()) {
     }
     finish();

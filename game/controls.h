@@ -80,8 +80,9 @@ bool is_reserved(Key key);
 // move on menus.
 bool is_reserved(SDL_GameControllerButton button);
 
-// The table for `bindings`, and what no binding changes: the left stick steers, the right
-// trigger shoots, B is the back key, and the menus' own (the pad's X is Enter, its D-pad and
+// The table for `bindings`, and what no binding changes: the left stick and a finger held on
+// the right quarter of a touch screen (above or below its middle) steer, the right trigger
+// shoots, B is the back key, and the menus' own (the pad's X is Enter, its D-pad and
 // stick sideways are Left and Right), which the rules never read.
 InputMap controls_for(Bindings const& bindings);
 // The table for the default bindings.

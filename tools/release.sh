@@ -152,20 +152,7 @@ if ((web)); then
         exit 1
     fi
     # Sorted, dated by SOURCE_DATE_EPOCH, without the folder's own owners or modes.
-    python3 - build/web "$dist/vorlix-web-$version.zip" <<'PY'
-import os, sys, time, zipfile
-folder, output = sys.argv[1], sys.argv[2]
-date = time.gmtime(max(int(os.environ["SOURCE_DATE_EPOCH"]), 315532800))[:6]
-with zipfile.ZipFile(output, "w") as archive:
-    for top, folders, files in os.walk(folder):
-        folders.sort()
-        for name in sorted(files):
-            path = os.path.join(top, name)
-            entry = zipfile.ZipInfo(os.path.relpath(path, folder), date)
-            entry.external_attr = 0o644 << 16
-            with open(path, "rb") as file:
-                archive.writestr(entry, file.read(), zipfile.ZIP_DEFLATED, 9)
-PY
+    bash tools/web.sh package "$dist" >/dev/null
 fi
 
 (cd "$dist" && sha256sum -- * >SHA256SUMS)

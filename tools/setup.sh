@@ -15,10 +15,11 @@ packages=(
 web=0
 for option in "$@"; do
     case $option in
-    # The browser build (tools/web.sh) also needs a compiler to WebAssembly, node and a browser.
+    # The browser build (tools/web.sh) also needs a compiler to WebAssembly, node, a browser,
+    # brotli for the files served compressed and optipng for the pictures packed.
     --web)
         web=1
-        packages+=(emscripten nodejs chromium python3-fonttools)
+        packages+=(emscripten nodejs chromium python3-fonttools brotli optipng)
         ;;
     # A release is dated by its commit and checked by Debian's lintian.
     --release) packages+=(git lintian) ;;

@@ -3,7 +3,11 @@
 #   bash tools/web.sh build   installs what it needs, builds the libraries from Debian's
 #                             source packages once (cached) and the game into build/web/
 #   bash tools/web.sh serve   serves build/web/ on 127.0.0.1 and prints the address
-#   bash tools/web.sh test    the headless Chromium smoke test on build/web/
+#   bash tools/web.sh test    the headless Chromium tests on build/web/
+#   bash tools/web.sh package [DIR]   build/web/ zipped as DIR/vorlix-web-<version>.zip
+#                             (default dist/), the same bytes from the same commit
+#   bash tools/web.sh bench   the page's figures (download, start, frame rate) in headless
+#                             Chromium, and the game's frame under node against the desktop's
 #   bash tools/web.sh libraries   only the libraries (tools/test.sh, before its build)
 # Environment: VORLIX_WEB_DEPS (library cache, default ~/.cache/vorlix-web),
 # VORLIX_WEB_PORT (default 8080).
@@ -118,6 +122,50 @@ build_libraries() {
     echo "Libraries built in $((SECONDS - start)) s"
 }
 
+# Leaner copies of two libraries for the page, in a folder of their own ($deps/lean), linked
+# before the prefix's (cmake/Web.cmake): FreeType with only the modules a TrueType face needs
+# (FT_Init_FreeType otherwise links every driver, CFF, Type 1, PCF and more) and SDL_image with
+# PNG alone and no writing (IMG_Load_RW otherwise links every format's loader). The same code
+# for what the game uses, 110 KB less to download. The prefix stays as it is.
+build_lean_libraries() {
+    local lean=$deps/lean stamp=$deps/lean/.built
+    [[ -f $stamp ]] && return 0
+    echo "Building the page's leaner FreeType and SDL_image into $lean (once)"
+    local source tree=$deps/build/freetype-lean/source
+    source=$(fetch_source freetype)
+    rm -rf "$deps/build/freetype-lean" && mkdir -p "$deps/build/freetype-lean"
+    cp -a "$source" "$tree"
+    cat >"$tree/include/freetype/config/ftmodule.h" <<'MODULES'
+/* The modules a TrueType face drawn by SDL_ttf needs. */
+FT_USE_MODULE( FT_Module_Class, autofit_module_class )
+FT_USE_MODULE( FT_Driver_ClassRec, tt_driver_class )
+FT_USE_MODULE( FT_Module_Class, psnames_module_class )
+FT_USE_MODULE( FT_Module_Class, sfnt_module_class )
+FT_USE_MODULE( FT_Renderer_Class, ft_smooth_renderer_class )
+MODULES
+    emcmake cmake -S "$tree" -B "$deps/build/freetype-lean/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_INSTALL_PREFIX="$lean" -DCMAKE_FIND_ROOT_PATH="$prefix" -DCMAKE_PREFIX_PATH="$prefix" \
+        -DBUILD_SHARED_LIBS=OFF -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON \
+        -DFT_DISABLE_BROTLI=ON -DFT_REQUIRE_ZLIB=ON \
+        -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include" >"$deps/build-freetype-lean.log"
+    cmake --build "$deps/build/freetype-lean/build" -j "$jobs" >>"$deps/build-freetype-lean.log"
+    mkdir -p "$lean/lib"
+    cp "$deps/build/freetype-lean/build/libfreetype.a" "$lean/lib/libfreetype.a"
+    source=$(fetch_source libsdl2-image)
+    emcmake cmake -S "$source" -B "$deps/build/libsdl2-image-lean" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_INSTALL_PREFIX="$deps/build/libsdl2-image-lean/install" -DCMAKE_FIND_ROOT_PATH="$prefix" \
+        -DCMAKE_PREFIX_PATH="$prefix" -DBUILD_SHARED_LIBS=OFF \
+        -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_DEPS_SHARED=OFF -DSDL2IMAGE_PNG=ON \
+        -DSDL2IMAGE_PNG_SAVE=OFF -DSDL2IMAGE_BACKEND_STB=OFF -DSDL2IMAGE_JPG=OFF -DSDL2IMAGE_AVIF=OFF \
+        -DSDL2IMAGE_JXL=OFF -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=OFF -DSDL2IMAGE_BMP=OFF -DSDL2IMAGE_GIF=OFF \
+        -DSDL2IMAGE_LBM=OFF -DSDL2IMAGE_PCX=OFF -DSDL2IMAGE_PNM=OFF -DSDL2IMAGE_QOI=OFF -DSDL2IMAGE_SVG=OFF \
+        -DSDL2IMAGE_TGA=OFF -DSDL2IMAGE_XCF=OFF -DSDL2IMAGE_XPM=OFF -DSDL2IMAGE_XV=OFF \
+        -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include" >"$deps/build-libsdl2-image-lean.log"
+    cmake --build "$deps/build/libsdl2-image-lean" -j "$jobs" >>"$deps/build-libsdl2-image-lean.log"
+    cp "$(find "$deps/build/libsdl2-image-lean" -name 'libSDL2_image*.a' | head -1)" "$lean/lib/libSDL2_image.a"
+    touch "$stamp"
+}
+
 # inih builds with meson in Debian; it is one C file. When the archive's mirror lacks its
 # source, third_party/inih stands in (checked against Debian's inih 55, see docs/web.md).
 build_inih() {
@@ -130,12 +178,16 @@ build_inih() {
     cp "$source/ini.h" "$prefix/include/"
 }
 
-build_game() {
-    local start=$SECONDS out=$root/build/web
+configure_game() {
     emcmake cmake -S "$root" -B "$root/build/web-cmake" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DVORLIX_BUILD_TESTS=OFF -DVORLIX_WERROR=ON -DCMAKE_FIND_ROOT_PATH="$prefix" \
-        -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_COMPILER_LAUNCHER="$(command -v ccache || true)"
-    cmake --build "$root/build/web-cmake" -j "$jobs"
+        -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_COMPILER_LAUNCHER="$(command -v ccache || true)" "$@"
+}
+
+build_game() {
+    local start=$SECONDS out=$root/build/web
+    configure_game -DVORLIX_BUILD_BENCH=OFF
+    cmake --build "$root/build/web-cmake" -j "$jobs" --target vorlix
     rm -rf "$out" && mkdir -p "$out"
     cp "$root"/build/web-cmake/vorlix.{js,wasm,data} "$out/"
     # Emscripten's file packager gives each build's vorlix.data a random id, written into
@@ -153,17 +205,73 @@ if count != 1:
 with open(script, "w", encoding="utf-8") as file:
     file.write(text)
 PY
-    # The page carries the project's version (Web.cmake fills it in).
-    cp "$root/build/web-cmake/index.html" "$out/index.html"
+    # The page carries the project's version (Web.cmake fills it in), as does its worker.
+    cp "$root/build/web-cmake/index.html" "$root/build/web-cmake/sw.js" "$out/"
+    cp "$root/web/manifest.webmanifest" "$out/"
     cp "$root/packaging/icons/128.png" "$out/icon.png"
+    cp "$root/packaging/icons/256.png" "$out/icon-256.png"
+    cp "$root/packaging/icons/512.png" "$out/icon-512.png"
+    # The worker's cache is named after the files it keeps, so that a new build replaces it.
+    python3 - "$out" <<'PY'
+import hashlib, os, sys
+out = sys.argv[1]
+digest = hashlib.sha256()
+for name in ["index.html", "vorlix.js", "vorlix.wasm", "vorlix.data", "manifest.webmanifest", "icon.png"]:
+    with open(os.path.join(out, name), "rb") as file:
+        digest.update(hashlib.sha256(file.read()).digest())
+worker = os.path.join(out, "sw.js")
+with open(worker, encoding="utf-8") as file:
+    text = file.read()
+if text.count("%FILES_ID%") != 1:
+    sys.exit(f"vorlix: {worker} should name its files once")
+with open(worker, "w", encoding="utf-8") as file:
+    file.write(text.replace("%FILES_ID%", digest.hexdigest()[:16]))
+PY
     # The game's licence, and the licence of the font packed into vorlix.data.
     cp "$root/LICENSE" "$out/LICENSE"
     mkdir -p "$out/licenses" && cp "$root/licenses/DejaVu.txt" "$out/licenses/"
-    echo "Game built in $((SECONDS - start)) s into $out"
-    for file in "$out"/vorlix.*; do
-        printf '  %-12s %9d bytes, %9d gzipped\n' "$(basename "$file")" "$(stat -c %s "$file")" \
-            "$(gzip -9c "$file" | wc -c)"
+    # Compressed beside the originals, for a server that sends them as they are (nginx's
+    # gzip_static and brotli_static, a CDN): no name nor date inside, so the same bytes.
+    for file in "$out"/{index.html,vorlix.js,vorlix.wasm,vorlix.data,sw.js,manifest.webmanifest}; do
+        gzip -9 -n -k -f "$file"
+        brotli -q 11 -k -f "$file"
     done
+    echo "Game built in $((SECONDS - start)) s into $out"
+    local total_gzip=0 total_brotli=0
+    for file in "$out"/{index.html,vorlix.js,vorlix.wasm,vorlix.data,manifest.webmanifest}; do
+        printf '  %-20s %9d bytes, %9d gzip, %9d brotli\n' "$(basename "$file")" "$(stat -c %s "$file")" \
+            "$(stat -c %s "$file.gz")" "$(stat -c %s "$file.br")"
+        total_gzip=$((total_gzip + $(stat -c %s "$file.gz")))
+        total_brotli=$((total_brotli + $(stat -c %s "$file.br")))
+    done
+    printf '  %-20s %9s        %9d gzip, %9d brotli (and icon.png, %d)\n' "what a page loads" "" \
+        "$total_gzip" "$total_brotli" "$(stat -c %s "$out/icon.png")"
+}
+
+# The published folder zipped, index.html at its root: entries sorted, dated by
+# SOURCE_DATE_EPOCH (else the last commit), without this machine's owners or modes.
+package() {
+    local dist=${1:-$root/dist} version
+    [[ -f $root/build/web/index.html ]] || { echo "vorlix: no build/web yet; run: bash tools/web.sh build" >&2; exit 1; }
+    version=$(sed -n 's/^project(Vorlix VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+    [[ -n $version ]] || { echo "vorlix: no version in $root/CMakeLists.txt" >&2; exit 1; }
+    mkdir -p "$dist"
+    local epoch=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null || echo 315532800)}
+    SOURCE_DATE_EPOCH=$epoch python3 - "$root/build/web" "$dist/vorlix-web-$version.zip" <<'PY'
+import os, sys, time, zipfile
+folder, output = sys.argv[1], sys.argv[2]
+date = time.gmtime(max(int(os.environ["SOURCE_DATE_EPOCH"]), 315532800))[:6]
+with zipfile.ZipFile(output, "w") as archive:
+    for top, folders, files in os.walk(folder):
+        folders.sort()
+        for name in sorted(files):
+            path = os.path.join(top, name)
+            entry = zipfile.ZipInfo(os.path.relpath(path, folder), date)
+            entry.external_attr = 0o644 << 16
+            with open(path, "rb") as file:
+                archive.writestr(entry, file.read(), zipfile.ZIP_DEFLATED, 9)
+PY
+    echo "$dist/vorlix-web-$version.zip"
 }
 
 serve() {
@@ -173,28 +281,76 @@ serve() {
     exec python3 -m http.server "$port" --bind 127.0.0.1 --directory "$root/build/web"
 }
 
+# The headless Chromium tests, all of them or the one named.
 smoke_test() {
-    local web=$root/tools/web
+    local web=$root/tools/web failed=0 script
     if [[ ! -d $web/node_modules/puppeteer-core ]]; then
         (cd "$web" && npm ci --no-audit --no-fund)
     fi
-    node "$web/browser_smoke.mjs" "$root/build/web"
+    for script in browser_smoke browser_offline_tabs browser_audio browser_phone; do
+        [[ -z ${1:-} || $1 == "$script" ]] || continue
+        echo "== $script"
+        node "$web/$script.mjs" "$root/build/web" || failed=1
+    done
+    return $failed
+}
+
+# The page's figures in headless Chromium (beside an older build/web copy named by
+# VORLIX_WEB_BASELINE, if any), then the game's late-wave frame built for the browser and run
+# under node, against the desktop's, turn about in one run.
+bench() {
+    local web=$root/tools/web
+    [[ -f $root/build/web/index.html ]] || { echo "vorlix: no build/web yet; run: bash tools/web.sh build" >&2; exit 1; }
+    if [[ ! -d $web/node_modules/puppeteer-core ]]; then
+        (cd "$web" && npm ci --no-audit --no-fund)
+    fi
+    node "$web/bench.mjs" "$root/tools/pictures/screenshot.replay" "$root/build/web" ${VORLIX_WEB_BASELINE:+"$VORLIX_WEB_BASELINE"}
+
+    cmake -S "$root" -B "$root/build/bench" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORLIX_BUILD_TESTS=OFF \
+        -DVORLIX_BUILD_BENCH=ON -DCMAKE_CXX_COMPILER_LAUNCHER="$(command -v ccache || true)" >/dev/null
+    cmake --build "$root/build/bench" -j "$jobs" --target vorlix_bench >/dev/null
+    # The page's own build folder, its objects shared: only the benchmark's are new.
+    configure_game -DVORLIX_BUILD_BENCH=ON >/dev/null
+    cmake --build "$root/build/web-cmake" -j "$jobs" --target vorlix_bench >/dev/null
+    local figure='late wave: game frame, all phases' desktop=() node=() turn line
+    for turn in 1 2; do
+        line=$(SDL_VIDEODRIVER=dummy "$root/build/bench/bench/vorlix_bench" game | grep -F "$figure:" | head -1)
+        desktop+=("$(sed 's/.*phases *\([0-9.]*\) \([mu]s\).*/\1 \2/' <<<"$line")")
+        # The packed files are found beside it, from its own folder.
+        line=$(cd "$root/build/web-cmake/bench" && node vorlix_bench.js game | grep -F "$figure:" | head -1)
+        node+=("$(sed 's/.*phases *\([0-9.]*\) \([mu]s\).*/\1 \2/' <<<"$line")")
+    done
+    echo "Late-wave game frame, desktop: ${desktop[*]}; browser build under node: ${node[*]}"
+    python3 - "${desktop[@]}" "${node[@]}" <<'PY'
+import sys
+def ms(text):
+    value, unit = text.split()
+    return float(value) * (0.001 if unit == "us" else 1)
+figures = [ms(text) for text in sys.argv[1:]]
+half = len(figures) // 2
+desktop, node = min(figures[:half]), min(figures[half:])
+print(f"best of each: desktop {desktop:.3f} ms, node {node:.3f} ms: {node / desktop:.2f} times the desktop's")
+PY
 }
 
 case ${1:-} in
 build)
     install_packages
     build_libraries
+    build_lean_libraries
     build_game
     ;;
 libraries)
     install_packages
     build_libraries
+    build_lean_libraries
     ;;
 serve) serve ;;
-test) smoke_test ;;
+test) smoke_test "${2:-}" ;;
+package) package "${2:-}" ;;
+bench) bench ;;
 *)
-    echo "usage: bash tools/web.sh build|serve|test" >&2
+    echo "usage: bash tools/web.sh build|serve|test|package [DIR]|bench|libraries" >&2
     exit 2
     ;;
 esac

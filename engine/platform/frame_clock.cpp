@@ -41,4 +41,16 @@ double FrameClock::get_fps() const {
     return 1000.0 * m_history_count / static_cast<double>(total);
 }
 
+bool FramePacer::due(std::uint64_t now_ms, int fps_cap) {
+    if (fps_cap <= 0)
+        return true;
+    double const period = 1000.0 / fps_cap;
+    auto const now = static_cast<double>(now_ms);
+    if (m_started && now + early_ms < m_next_ms)
+        return false;
+    m_next_ms = m_started && now - m_next_ms <= period ? m_next_ms + period : now + period;
+    m_started = true;
+    return true;
+}
+
 } // namespace vorlix

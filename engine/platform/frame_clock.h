@@ -30,4 +30,22 @@ private:
     int m_history_next = 0;
 };
 
+// The frame cap for a driver that cannot wait (a page, called at each refresh of its
+// display): whether a frame runs now. Frames come only on the display's grid, so a frame
+// due a little after a refresh runs at it (up to early_ms before its time), and one that
+// comes up to a period late keeps the schedule, which then catches up: a cap of 45 on a
+// 60 Hz display runs three refreshes in four. Only a frame later than a whole period starts
+// a new schedule.
+class FramePacer {
+public:
+    static constexpr double early_ms = 4;
+
+    // Whether a frame runs at `now_ms` under `fps_cap` (0: every time); true counts it run.
+    bool due(std::uint64_t now_ms, int fps_cap);
+
+private:
+    bool m_started = false;
+    double m_next_ms = 0;
+};
+
 } // namespace vorlix

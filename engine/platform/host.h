@@ -11,6 +11,8 @@
 
 namespace vorlix {
 
+class Game;
+
 namespace fonts {
 struct FaceName;
 }
@@ -29,6 +31,20 @@ void fit_to_display(int& width, int& height);
 std::uint32_t window_flags();
 // Whether F11 and Alt+Enter switch the window to fullscreen and back.
 bool switches_fullscreen();
+// Whether fingers on a touch screen steer through the input map's touch zones (a page, on a
+// phone); otherwise SDL makes them the mouse, as it always has on the desktop.
+bool takes_touches();
+
+// Waits `milliseconds`. A page never waits: its frames are paced by the browser.
+void delay(std::uint32_t milliseconds);
+
+// The frame loop.
+
+// Called by Game::start once the game has begun. A page cannot block, so there the browser
+// takes the frames over (one at each of its animation frames, within the game's frame cap)
+// and this never returns; the caller's objects stay where they are for the frames to use.
+// On a desktop and under node it returns at once, and the caller loops.
+void hand_frames_over(Game& game);
 
 // The file of `face`, or a FatalError that begins with `not_found`.
 std::string face_file(fonts::FaceName const& face, std::string const& not_found);
@@ -37,12 +53,13 @@ std::string face_file(fonts::FaceName const& face, std::string const& not_found)
 // IndexedDB file system, read back before the game starts and copied out after each kept
 // file is written; a desktop's are the disk's.
 
-// Before anything reads a kept file: the home folder mounted on IndexedDB and its files read
-// back (a page waits for them). Nothing under node, where replays keep nothing, nor on the
-// desktop.
+// Before anything reads a kept file, once the program's name is known. A page has read its
+// files back before main (engine/platform/web/browser_storage.js): this tells a problem met
+// there, or that another tab holds the files and this one keeps nothing. Nothing under node,
+// where replays keep nothing, nor on the desktop.
 void open_kept_files();
-// After a kept file is written: the home folder copied to IndexedDB, in the background.
-// Nothing on the desktop.
+// After a kept file is written: the home folder copied to IndexedDB, in the background, by the
+// tab that holds the files. Nothing on the desktop.
 void keep_files();
 // Renames `from` to `to` unless a file is there already; 0, or the error number (EEXIST when
 // the name is taken). Never replaces a file.

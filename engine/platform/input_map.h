@@ -1,11 +1,13 @@
 #pragma once
 
 // What the player's controls mean: a table from physical controls (keyboard keys, a pad's
-// buttons, a direction of a pad's stick or trigger) to the keys the game knows. The game
+// buttons, a direction of a pad's stick or trigger, a part of a touch screen) to the keys the
+// game knows. The game
 // gives the table; the platform translates through it before any event leaves it, so the
 // game, its replays and the fuzzer only ever see the game's own keys. A plain table, to be
 // replaced whole when the player binds other controls.
 
+#include "engine/core/vector2.h"
 #include "engine/platform/input_event.h"
 
 #include <SDL_gamecontroller.h>
@@ -15,12 +17,23 @@
 
 namespace vorlix {
 
+// A part of the picture that a finger held on a touch screen holds a key in: the right
+// quarter, above or below its middle. A finger anywhere else is the mouse.
+enum class TouchZone : std::uint8_t { RightUpper, RightLower };
+
+// The zone under `point` of a picture of `size`, in the picture's pixels; none outside the
+// right quarter.
+std::optional<TouchZone> touch_zone_at(Vector2 point, Vector2 size);
+// The zone a finger held in a zone is in once at `point`: it steers by height alone, so a
+// finger slid out of the right quarter keeps its half.
+TouchZone touch_half_at(Vector2 point, Vector2 size);
+
 // One physical control.
 struct Control {
-    enum class Kind : std::uint8_t { Key, PadButton, PadAxis };
+    enum class Kind : std::uint8_t { Key, PadButton, PadAxis, Touch };
 
     Kind kind = Kind::Key;
-    // The key's code, or SDL's number for the pad's button or axis.
+    // The key's code, SDL's number for the pad's button or axis, or the touch zone.
     int code = 0;
     // For an axis, the half that holds: +1 towards its positive end (a stick's down, a
     // trigger pulled), -1 towards its negative end (a stick's up).
@@ -33,6 +46,7 @@ struct Control {
     static constexpr Control pad_axis(SDL_GameControllerAxis axis, int direction) {
         return {Kind::PadAxis, axis, direction < 0 ? -1 : 1};
     }
+    static constexpr Control touch(TouchZone zone) { return {Kind::Touch, static_cast<int>(zone), 0}; }
 
     bool operator==(Control const&) const = default;
 };

@@ -122,6 +122,58 @@ TEST_F(GameTest, the_frame_cap_waits_so_that_at_most_cap_frames_run_per_second) 
     EXPECT_LT(total, 1.01);
 }
 
+// A page cannot wait: the browser calls at each refresh of its display, a frame runs only
+// when the pacer says it is due, and the clock only measures it (the page's frame cap). The
+// cap must hold on the display's grid, and no frame waits.
+struct DueFramesCase {
+    int cap;
+    int expected_frames;
+};
+
+class DueFramesTest : public GameFixture, public ::testing::WithParamInterface<DueFramesCase> {};
+
+TEST_P(DueFramesTest, a_driver_that_cannot_wait_keeps_the_cap_on_the_displays_refreshes) {
+    FramePacer pacer;
+    platform().set_default_frame_ms(3);
+    the_game().begin();
+    int frames = 0;
+    double refresh_ms = 0;
+    std::vector<std::uint64_t> deltas;
+    // Two seconds of a 60 Hz display: its refreshes 16 or 17 whole milliseconds apart.
+    for (int refresh = 0; refresh < 120; ++refresh) {
+        refresh_ms += 1000.0 / 60;
+        auto const now = static_cast<double>(platform().ticks_ms());
+        if (refresh_ms > now)
+            platform().delay_ms(static_cast<std::uint32_t>(refresh_ms - now));
+        if (!pacer.due(platform().ticks_ms(), GetParam().cap))
+            continue;
+        auto const waited = platform().total_delay_ms();
+        ASSERT_TRUE(the_game().run_frame());
+        EXPECT_EQ(platform().total_delay_ms(), waited) << "a paced frame never waits";
+        ++frames;
+    }
+    EXPECT_NEAR(frames, GetParam().expected_frames, 1);
+    the_game().finish();
+}
+
+INSTANTIATE_TEST_SUITE_P(Caps, DueFramesTest,
+                         ::testing::Values(DueFramesCase{30, 60}, DueFramesCase{45, 90},
+                                           DueFramesCase{60, 120}, DueFramesCase{0, 120},
+                                           DueFramesCase{200, 120}, DueFramesCase{20, 40}));
+
+// A frame later than a whole period (a hidden tab, a long stall) starts a new schedule rather
+// than rushing the frames it missed.
+TEST(FramePacerTest, after_a_stall_the_schedule_starts_again_instead_of_rushing) {
+    FramePacer pacer;
+    EXPECT_TRUE(pacer.due(0, 30));
+    EXPECT_FALSE(pacer.due(17, 30));
+    EXPECT_TRUE(pacer.due(33, 30));
+    // A second later: one frame, then the next only a period on.
+    EXPECT_TRUE(pacer.due(1033, 30));
+    EXPECT_FALSE(pacer.due(1050, 30));
+    EXPECT_TRUE(pacer.due(1067, 30));
+}
+
 TEST_F(GameTest, without_a_cap_the_loop_never_waits) {
     platform().set_default_frame_ms(3);
     run_frames(10);

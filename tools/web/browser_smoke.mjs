@@ -4,32 +4,15 @@
 // settings M writes come back after a reload, and the page reports no error.
 //   node tools/web/browser_smoke.mjs build/web
 // Environment: VORLIX_CHROMIUM (default /usr/bin/chromium).
-import http from "node:http";
 import fs from "node:fs";
 import path from "node:path";
 import puppeteer from "puppeteer-core";
+import { serve } from "./serve.mjs";
 
 const folder = path.resolve(process.argv[2] ?? "build/web");
 // Larger than the picture and of another shape, so that the clicks go through the letterbox.
 const viewport = { width: 1600, height: 1000 };
 const picture = { width: 1280, height: 720 };
-
-const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm",
-                ".data": "application/octet-stream" };
-
-function serve() {
-  const server = http.createServer((request, response) => {
-    const name = decodeURIComponent(new URL(request.url, "http://x").pathname);
-    const file = path.join(folder, name === "/" ? "index.html" : name);
-    if (!file.startsWith(folder) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-      response.writeHead(404).end();
-      return;
-    }
-    response.writeHead(200, { "Content-Type": types[path.extname(file)] ?? "application/octet-stream" });
-    fs.createReadStream(file).pipe(response);
-  });
-  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
-}
 
 const failures = [];
 function check(condition, what) {
@@ -123,8 +106,8 @@ async function wait_for(predicate, ms, what) {
   return false;
 }
 
-const server = await serve();
-const address = `http://127.0.0.1:${server.address().port}/`;
+const server = await serve(folder);
+const address = server.address;
 const browser = await puppeteer.launch({
   executablePath: process.env.VORLIX_CHROMIUM ?? "/usr/bin/chromium",
   headless: true,
@@ -245,7 +228,7 @@ try {
   check(errors.length === 0, `no page error${errors.length ? ": " + errors.join("; ") : ""}`);
 } finally {
   await browser.close();
-  server.close();
+  await server.cut();
 }
 if (failures.length) {
   console.log(`vorlix: browser smoke test failed: ${failures.join(", ")}`);

@@ -29,8 +29,21 @@ std::uint32_t window_flags() {
     return SDL_WINDOW_RESIZABLE;
 }
 
+bool takes_touches() {
+    // A desktop's touch screen stays the mouse SDL makes of it.
+    return false;
+}
+
 bool switches_fullscreen() {
     return true;
+}
+
+void delay(std::uint32_t milliseconds) {
+    SDL_Delay(milliseconds);
+}
+
+void hand_frames_over(Game&) {
+    // The desktop's loop blocks between frames: Game::start runs it.
 }
 
 } // namespace vorlix::host

@@ -114,6 +114,9 @@ SdlPlatform::SdlPlatform() {
     if (!is_set("SDL_VIDEODRIVER") && !is_set("DISPLAY") && !is_set("WAYLAND_DISPLAY") &&
         !is_set("XDG_RUNTIME_DIR"))
         throw FatalError(no_display_message());
+    // Where fingers steer, they are the mouse only off the zones, by our own reckoning.
+    if (host::takes_touches())
+        SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
         throw FatalError(std::string("Cannot open a display (") + SDL_GetError() +
                          "). Run the game on a desktop, or under a virtual display with xvfb-run.");
@@ -190,7 +193,7 @@ void SdlPlatform::wait_for_refresh() {
     double const next_ms = (std::floor(elapsed_ms / m_refresh_wait_ms) + 1) * m_refresh_wait_ms;
     auto const wait = static_cast<std::uint32_t>(std::ceil(next_ms - elapsed_ms));
     if (wait > 0)
-        SDL_Delay(wait);
+        host::delay(wait);
 }
 
 Surface& SdlPlatform::screen() {
@@ -271,7 +274,7 @@ std::uint64_t SdlPlatform::ticks_ms() {
 }
 
 void SdlPlatform::delay_ms(std::uint32_t milliseconds) {
-    SDL_Delay(milliseconds);
+    host::delay(milliseconds);
 }
 
 std::vector<Event> SdlPlatform::fetch_events() {
@@ -321,6 +324,28 @@ std::vector<Event> SdlPlatform::fetch_events() {
         case SDL_MOUSEMOTION: {
             auto const [x, y] = in_picture(event.motion.x, event.motion.y);
             events.push_back(Event::mouse_motion(x, y));
+            break;
+        }
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            if (!host::takes_touches() || !m_window) {
+                events.push_back(Event{});
+                break;
+            }
+            int width = 0;
+            int height = 0;
+            SDL_GetWindowSize(m_window, &width, &height);
+            auto const [x, y] = in_picture(static_cast<int>(event.tfinger.x * static_cast<float>(width)),
+                                           static_cast<int>(event.tfinger.y * static_cast<float>(height)));
+            Vector2 const point(x, y);
+            Vector2 const size = picture_size();
+            if (event.type == SDL_FINGERDOWN)
+                m_touches.down(event.tfinger.fingerId, point, size, m_input_map, m_held_keys, events);
+            else if (event.type == SDL_FINGERMOTION)
+                m_touches.motion(event.tfinger.fingerId, point, size, m_input_map, m_held_keys, events);
+            else
+                m_touches.up(event.tfinger.fingerId, point, m_held_keys, events);
             break;
         }
         case SDL_WINDOWEVENT:

@@ -3,6 +3,7 @@
 #include "engine/platform/input_map.h"
 #include "engine/platform/platform.h"
 #include "engine/platform/sdl/held_keys.h"
+#include "engine/platform/sdl/touches.h"
 
 #include <SDL_gamecontroller.h>
 #include <memory>
@@ -73,6 +74,7 @@ private:
     std::unique_ptr<Letterbox> m_letterbox;
     InputMap m_input_map;
     HeldKeys m_held_keys;
+    Touches m_touches;
     std::unique_ptr<Gamepads> m_gamepads;
     int m_picture_width = 0;
     int m_picture_height = 0;

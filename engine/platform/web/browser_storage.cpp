@@ -10,23 +10,18 @@
 
 // Emscripten's JavaScript functions are C functions, declared at the top level.
 // clang-format off
-EM_ASYNC_JS(void, open_browser_storage, (char const* prefix), {
-    if (typeof indexedDB == "undefined")
-        return;
-    var home = "/home/web_user";
-    FS.mkdirTree(home);
-    FS.mount(IDBFS, {}, home);
-    await new Promise(function(resolve) {
-        FS.syncfs(true, function(error) {
-            if (error)
-                err(UTF8ToString(prefix) + "cannot read the saved files in the browser: " + error);
-            resolve();
-        });
-    });
+// The files were read before main (browser_storage.js, a pre-js): what happened is told
+// here, under the program's name.
+EM_JS(void, open_browser_storage, (char const* prefix), {
+    if (Module.keptFilesProblem)
+        err(UTF8ToString(prefix) + Module.keptFilesProblem);
+    if (Module.keptFilesOwned === false)
+        err(UTF8ToString(prefix) + "the game is open in another tab: this one keeps no scores nor settings");
 });
 
 EM_JS(void, keep_browser_storage, (char const* prefix), {
-    if (typeof IDBFS == "undefined" || typeof indexedDB == "undefined")
+    // Only the tab that holds the kept files writes them.
+    if (typeof IDBFS == "undefined" || Module.keptFilesOwned !== true)
         return;
     var told = UTF8ToString(prefix);
     FS.syncfs(false, function(error) {

@@ -20,6 +20,11 @@ std::uint32_t window_flags() {
     return 0;
 }
 
+bool takes_touches() {
+    // A phone has no keys: its fingers steer the fire and click.
+    return true;
+}
+
 bool switches_fullscreen() {
     // The page takes F11 and Alt+Enter: only it can fill the screen there, and a second
     // request from the game would fight its own.

@@ -1,0 +1,70 @@
+#include "engine/platform/host.h"
+
+#include "engine/core/log.h"
+#include "engine/game.h"
+
+#include <cstdint>
+#include <emscripten.h>
+#include <emscripten/stack.h>
+#include <exception>
+
+// Emscripten's JavaScript functions are C functions, declared at the top level.
+// clang-format off
+EM_JS(int, runs_under_node, (), {
+    return ENVIRONMENT_IS_NODE ? 1 : 0;
+});
+
+// Leaving main unwinds nothing: the objects of main's callers stay in place. Every later
+// call from the page into the program (the frames, SDL's input and audio callbacks) must
+// then run below them; the stack pointer is set there once main has been left, before
+// the browser's next task.
+EM_JS(void, keep_stack_below, (std::uintptr_t stack), {
+    Promise.resolve().then(function() { stackRestore(stack); });
+});
+// clang-format on
+
+namespace vorlix::host {
+
+namespace {
+
+FramePacer pacer;
+
+void page_frame(void* argument) {
+    Game& game = *static_cast<Game*>(argument);
+    try {
+        int const cap = game.fps_cap;
+        if (!pacer.due(game.platform().ticks_ms(), cap))
+            return;
+        // The browser has paced this frame: the clock only measures it.
+        game.fps_cap = 0;
+        bool const more = game.run_frame();
+        game.fps_cap = cap;
+        if (more)
+            return;
+        emscripten_cancel_main_loop();
+        game.finish();
+        emscripten_force_exit(0);
+    } catch (std::exception const& error) {
+        // As the desktop's program tells it before it exits with status 1.
+        emscripten_cancel_main_loop();
+        report_error(error.what());
+        emscripten_force_exit(1);
+    }
+}
+
+} // namespace
+
+void delay(std::uint32_t) {
+    // Nothing blocks in a page: the browser calls each frame when it is due.
+}
+
+void hand_frames_over(Game& game) {
+    // Under node (replays played headless) nothing waits: the caller's own loop runs.
+    if (runs_under_node())
+        return;
+    keep_stack_below(emscripten_stack_get_current());
+    // 0: at the browser's animation frames. Throws to leave main, and never returns.
+    emscripten_set_main_loop_arg(page_frame, &game, 0, 1);
+}
+
+} // namespace vorlix::host
