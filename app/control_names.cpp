@@ -115,8 +115,10 @@ std::vector<std::string> controls_card(Bindings const& bindings, std::optional<S
     for (Action const action : {Action::Shoot, Action::Pause})
         if (!bindings[action].buttons.empty())
             pad_line += ", " + buttons_label(bindings[action].buttons, pad, ", ");
-    pad_line += "    " + button_label(SDL_CONTROLLER_BUTTON_B, pad) + " : FERMER LA BOUTIQUE";
-    return {moves, shooting, "ENTRE LES VAGUES, CLIQUE SUR LE MARCHAND : BOUTIQUE", pause, pad_line};
+    pad_line += ", " + button_label(SDL_CONTROLLER_BUTTON_X, pad) + " : VALIDER    " +
+                button_label(SDL_CONTROLLER_BUTTON_B, pad) + " : RETOUR";
+    return {moves, shooting, "ENTRE LES VAGUES, CLIQUE SUR LE MARCHAND OU ENTRÉE : BOUTIQUE", pause,
+            pad_line};
 }
 
 } // namespace vorlix
