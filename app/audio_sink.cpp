@@ -6,7 +6,7 @@ SoundNames game_sounds() {
     return {
         .effects = {"shot", "coin_hit_gold", "coin_hit_wizard", "wizard_tremble", "wizard_shot",
                     "shot_blocked", "loss", "shopkeeper_arrives", "shop_open", "shop_close", "purchase",
-                    "purchase_refused", "button", "new_wave"},
+                    "purchase_refused", "button", "new_wave", "record"},
         .loops = {"music_menu", "music_play"},
     };
 }

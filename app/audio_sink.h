@@ -10,7 +10,7 @@
 
 namespace vorlix {
 
-// The game's fourteen effects and two loops, named as the feedback names them; their files
+// The game's fifteen effects and two loops, named as the feedback names them; their files
 // are assets/sounds/<name>.ogg (docs/sounds.md tells what each is for).
 SoundNames game_sounds();
 

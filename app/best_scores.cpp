@@ -43,17 +43,29 @@ std::string quoted(std::string_view line) {
     return text;
 }
 
-std::optional<ScoreRecord> parse_record(std::string_view line) {
-    std::size_t const first = line.find(' ');
-    std::size_t const second = first == line.npos ? line.npos : line.find(' ', first + 1);
-    if (second == line.npos)
+// Version 1's lines are SCORE WAVE DATE; version 2 adds the replay's name, "-" for none.
+std::optional<ScoreRecord> parse_record(std::string_view line, int file_version) {
+    std::vector<std::string_view> fields;
+    for (std::size_t start = 0;;) {
+        std::size_t const end = line.find(' ', start);
+        fields.push_back(line.substr(start, end == line.npos ? line.npos : end - start));
+        if (end == line.npos)
+            break;
+        start = end + 1;
+    }
+    if (fields.size() != (file_version == 1 ? 3u : 4u))
         return std::nullopt;
-    auto const score = positive_number(line.substr(0, first));
-    auto const wave = positive_number(line.substr(first + 1, second - first - 1));
-    std::string_view const date = line.substr(second + 1);
-    if (!score || !wave || !is_date(date))
+    auto const score = positive_number(fields[0]);
+    auto const wave = positive_number(fields[1]);
+    if (!score || !wave || !is_date(fields[2]))
         return std::nullopt;
-    return ScoreRecord{*score, *wave, std::string(date)};
+    ScoreRecord record{*score, *wave, std::string(fields[2])};
+    if (file_version > 1 && fields[3] != "-") {
+        if (!BestScores::is_replay_name(fields[3]))
+            return std::nullopt;
+        record.replay = fields[3];
+    }
+    return record;
 }
 
 // Best first; among equal scores the order given, which is the order the games were played.
@@ -83,13 +95,24 @@ std::string local_date(std::time_t when) {
 std::string BestScores::to_text(std::vector<ScoreRecord> const& table) {
     std::string text = std::string(header) + std::to_string(version) + "\n";
     for (auto const& record : table)
-        text += std::to_string(record.score) + " " + std::to_string(record.wave) + " " + record.date + "\n";
+        text += std::to_string(record.score) + " " + std::to_string(record.wave) + " " + record.date + " " +
+                (record.replay.empty() ? "-" : record.replay) + "\n";
     return text;
+}
+
+bool BestScores::is_replay_name(std::string_view name) {
+    if (name.empty() || name.size() > 100 || name.front() == '.')
+        return false;
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+               c == '-' || c == '_';
+    });
 }
 
 BestScores::Parsed BestScores::parse(std::string_view text) {
     Parsed parsed;
     int number = 0;
+    int file_version = version;
     while (!text.empty()) {
         ++number;
         std::size_t const end = text.find('\n');
@@ -102,16 +125,18 @@ BestScores::Parsed BestScores::parse(std::string_view text) {
                 parsed.later_version = *found;
                 return parsed;
             }
-            if (found != version) {
-                parsed.problem = "line 1: " + quoted(line) + " is not \"vorlix best scores 1\"";
+            if (!found) {
+                parsed.problem = "line 1: " + quoted(line) + " is not \"vorlix best scores " +
+                                 std::to_string(version) + "\"";
                 return parsed;
             }
+            file_version = *found;
             continue;
         }
-        auto const record = parse_record(line);
+        auto const record = parse_record(line, file_version);
         if (!record) {
-            parsed.problem =
-                "line " + std::to_string(number) + ": " + quoted(line) + " is not SCORE WAVE DATE";
+            parsed.problem = "line " + std::to_string(number) + ": " + quoted(line) + " is not " +
+                             (file_version == 1 ? "SCORE WAVE DATE" : "SCORE WAVE DATE REPLAY");
             parsed.table.clear();
             return parsed;
         }
@@ -141,12 +166,25 @@ std::optional<ScoreRecord> BestScores::best() const {
     return m_table.front();
 }
 
-BestScores::Added BestScores::add(ScoreRecord record) {
-    if (record.score <= 0)
+BestScores::Added BestScores::add(ScoreRecord record, UnderLock const& under_lock) {
+    if (record.score <= 0) {
+        // Not a record, but what lies on disk is handed over all the same.
+        if (under_lock) {
+            storage::KeptFile::Lock const lock(m_file);
+            if (lock.held()) {
+                load();
+                m_table = merged(m_saved, m_pending);
+                if (!m_file.left_alone())
+                    under_lock(m_table);
+            }
+        }
         return {};
+    }
     if (record.date.empty())
         record.date = local_date(std::time(nullptr));
-    verify(record.wave > 0 && is_date(record.date), "a best-score record has a wave and a YYYY-MM-DD date");
+    verify(record.wave > 0 && is_date(record.date) &&
+               (record.replay.empty() || is_replay_name(record.replay)),
+           "a best-score record has a wave, a YYYY-MM-DD date and a plain replay name");
 
     // Read again under the lock, so that the games another process saved since are kept.
     storage::KeptFile::Lock const lock(m_file);
@@ -165,6 +203,8 @@ BestScores::Added BestScores::add(ScoreRecord record) {
         m_saved = m_table;
         m_pending.clear();
     }
+    if (lock.held() && !m_file.left_alone() && under_lock)
+        under_lock(m_table);
 
     // The stable ranking puts this game after every game before it with the same score.
     std::size_t const index = static_cast<std::size_t>(std::count_if(

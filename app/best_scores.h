@@ -1,12 +1,16 @@
 #pragma once
 
 // The ten best games, kept between runs in <data folder>/best_scores.txt: a small versioned
-// text file, best first, one game a line (score, wave reached, local date):
+// text file, best first, one game a line (score, wave reached, local date, and the name of
+// the game's replay in <data folder>/replays, or "-" for none):
 //
-//   vorlix best scores 1
-//   4210 9 2026-12-15
-//   4210 8 2026-12-20
-//   380 3 2026-11-02
+//   vorlix best scores 2
+//   4210 9 2026-12-15 20261215-130501-4821-1.replay
+//   4210 8 2026-12-20 -
+//   380 3 2026-11-02 20261102-201144-977-3.replay
+//
+// Files of version 1 (the same lines without the replay) are read, and written as version 2
+// at the next game kept.
 //
 // Among equal scores the older game stays ahead. Only games that scored are kept: a game
 // ended at 0 is not a record. Two games running at once never lose each other's records:
@@ -22,6 +26,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +39,8 @@ struct ScoreRecord {
     int wave = 0;
     // YYYY-MM-DD, the player's local date.
     std::string date;
+    // The file name of the game's replay among the kept replays; empty for none.
+    std::string replay{};
 
     bool operator==(ScoreRecord const&) const = default;
 };
@@ -44,7 +51,7 @@ std::string local_date(std::time_t when);
 class BestScores {
 public:
     static constexpr std::size_t kept = 10;
-    static constexpr int version = 1;
+    static constexpr int version = 2;
     static constexpr std::string_view file_name = "best_scores.txt";
 
     // Reads the table from `folder`/best_scores.txt; a missing file is an empty table.
@@ -65,9 +72,15 @@ public:
         std::optional<std::size_t> index;
     };
     // A finished game (an empty date is today's): locks, reads the file again, merges and
-    // writes. A game with no score is not kept and writes nothing. The wave is at least 1
-    // and a date YYYY-MM-DD: anything else is the caller's mistake and breaks a contract.
-    Added add(ScoreRecord record);
+    // writes. A game with no score is not kept and writes nothing. The wave is at least 1,
+    // a date YYYY-MM-DD and a replay a plain file name: anything else is the caller's
+    // mistake and breaks a contract. `under_lock` is then given the table as it stands on
+    // disk (or in the run, when it could not be saved), with the lock still held (for a game
+    // with no score too, which writes nothing), so that
+    // the replays no row names can go without another game naming one meanwhile; it is not
+    // called when the lock could not be taken or the file is a later version's.
+    using UnderLock = std::function<void(std::vector<ScoreRecord> const& table)>;
+    Added add(ScoreRecord record, UnderLock const& under_lock = {});
 
     // The file's text for a table, and the table a file's text holds.
     static std::string to_text(std::vector<ScoreRecord> const& table);
@@ -80,6 +93,9 @@ public:
         std::optional<int> later_version;
     };
     static Parsed parse(std::string_view text);
+    // Whether `name` may name a replay in a row: a plain file name of letters, digits, '.',
+    // '-' and '_', not hidden, so that no row can lead outside the replays' folder.
+    static bool is_replay_name(std::string_view name);
 
 private:
     // Reads the file into m_saved; one left alone keeps what the run knew of it.

@@ -13,7 +13,7 @@
 namespace vorlix {
 
 struct ProgramOptions {
-    enum class Mode { Play, Record, Replay, Help, Version };
+    enum class Mode { Play, Record, Replay, Verify, Help, Version };
     Mode mode = Mode::Play;
     std::filesystem::path file;
     bool headless = false;
@@ -33,7 +33,7 @@ std::string_view usage();
 
 // Runs the program for its arguments (without the program name) and returns its exit
 // status: 0 after a normal close, 1 when something failed (told on `err` in one line),
-// 2 for a bad command line.
+// 2 for a bad command line. --verify tells its one line on `out`.
 int run_program(std::span<char const* const> arguments, std::FILE* out = stdout, std::FILE* err = stderr);
 
 } // namespace vorlix

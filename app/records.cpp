@@ -2,7 +2,7 @@
 
 namespace vorlix {
 
-Records::Records(BestScores& scores) : m_scores(scores) {
+Records::Records(BestScores& scores, KeptReplays* replays) : m_scores(scores), m_replays(replays) {
     add_listener(*this);
 }
 
@@ -10,8 +10,28 @@ Records::~Records() {
     remove_listener(*this);
 }
 
+std::optional<std::filesystem::path> Records::replays_folder() const {
+    if (!m_replays)
+        return std::nullopt;
+    return m_replays->folder();
+}
+
+void Records::game_started() {
+    if (m_replays)
+        m_replays->game_started();
+}
+
 void Records::game_lost(GameResult const& result) {
-    m_last_game = m_scores.add({result.score, result.wave, ""});
+    std::string const replay = m_replays ? m_replays->game_lost() : "";
+    BestScores::UnderLock clean_up;
+    if (m_replays)
+        clean_up = [this](std::vector<ScoreRecord> const& table) {
+            std::set<std::string> named;
+            for (auto const& row : table)
+                named.insert(row.replay);
+            m_replays->clean_up(named);
+        };
+    m_last_game = m_scores.add({result.score, result.wave, "", replay}, clean_up);
 }
 
 } // namespace vorlix

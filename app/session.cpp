@@ -1,6 +1,7 @@
 #include "app/session.h"
 
 #include "app/identity.h"
+#include "app/menus/records_screen.h"
 #include "engine/core/app_name.h"
 #include "engine/core/log.h"
 #include "engine/platform/sdl/sdl_platform.h"
@@ -174,9 +175,26 @@ void Session::launch(LaunchOptions const& options) {
     open_audio();
     set_up_game();
     // Records first, so that the game-over screen shows the game already kept.
+    std::optional<KeptReplays> replays;
+    if (m_scores && m_options.seed)
+        replays.emplace(*m_options.data_folder, *m_options.seed, m_options.errors);
     std::optional<Records> records;
     if (m_scores)
-        records.emplace(*m_scores);
+        records.emplace(*m_scores, replays ? &*replays : nullptr);
+    // The run's frames go to whoever listened before (a recording), then to the kept
+    // replays, until the run ends however it ends.
+    struct Listening {
+        Game& game;
+        decltype(Game::on_frame_end) before = game.on_frame_end;
+        ~Listening() { game.on_frame_end = before; }
+    } const listening{m_game};
+    if (replays)
+        m_game.on_frame_end = [&listening, &replays](std::span<Event const> events,
+                                                     std::uint64_t elapsed_ms) {
+            if (listening.before)
+                listening.before(events, elapsed_ms);
+            replays->frame(static_cast<std::uint32_t>(elapsed_ms), events);
+        };
     // Made once opened and kept for the run; it outlives the menus, which hold it while it
     // shows.
     std::shared_ptr<OptionsScreen> options_screen;
@@ -189,6 +207,12 @@ void Session::launch(LaunchOptions const& options) {
         Menus*& menus;
         ~Forget() { menus = nullptr; }
     } const forget{m_menus};
+    if (menus && records) {
+        auto const open_records =
+            RecordsScreen::add_to(*menus, *records, options.watch, m_told_replays, m_options.errors);
+        if (options.records_open)
+            open_records();
+    }
     std::optional<Feedback> feedback;
     if (options.feedback) {
         SoundSink* sound = options.sound ? options.sound : m_sound ? &*m_sound : nullptr;

@@ -6,6 +6,7 @@
 #include "app/audio_sink.h"
 #include "app/best_scores.h"
 #include "app/feedback/feedback.h"
+#include "app/kept_replays.h"
 #include "app/menus/menus.h"
 #include "app/menus/options_screen.h"
 #include "app/records.h"
@@ -16,10 +17,14 @@
 #include "game/powerup_menu.h"
 #include "game/vorlix.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <set>
+#include <string>
 
 namespace vorlix {
 
@@ -33,6 +38,11 @@ struct LaunchOptions {
     // The menus by keys and pad, and the shell's own buttons and screens
     // (app/menus/menus.h). Off, keys reach the rules untouched: a replay played, the fuzzer.
     bool menus = false;
+    // With the menus and the records: a REGARDER button on each best score whose replay
+    // plays, which hands the replay's file here; none shows no such button.
+    std::function<void(std::filesystem::path const& replay)> watch = {};
+    // The records screen open from the start, as a run that comes back from watching has it.
+    bool records_open = false;
 };
 
 struct SessionOptions {
@@ -52,6 +62,9 @@ struct SessionOptions {
     // reads nor writes them (a replay, most tests).
     std::optional<std::filesystem::path> config_folder{};
     std::optional<std::filesystem::path> data_folder{};
+    // The seed the run's random source was made from, when the run plays for the player:
+    // with the data folder, every game is then kept as a replay (app/kept_replays.h).
+    std::optional<std::uint64_t> seed{};
 };
 
 class Session {
@@ -70,7 +83,8 @@ public:
     // The menus, while a launched run with menus plays.
     Menus* menus() { return m_menus; }
     // The game's entry: the start screen, then frames until the close request. Every game
-    // lost is kept in the best scores when the session keeps them.
+    // lost is kept in the best scores when the session keeps them, and as a replay when it
+    // knows the seed.
     void launch(LaunchOptions const& options = {});
 
     // The settings as they hold in this run: the player's, with this run's --volume and
@@ -117,6 +131,8 @@ private:
     // The settings as the player left them, without this run's command-line overrides.
     Settings m_settings;
     bool m_window_size_changed = false;
+    // The replays whose problem the records screen told.
+    std::shared_ptr<std::set<std::string>> m_told_replays = std::make_shared<std::set<std::string>>();
     std::optional<BestScores> m_scores;
     // This run's --volume and --mute, until the player changes what they set.
     std::optional<int> m_music_override;

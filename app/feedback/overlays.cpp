@@ -262,9 +262,12 @@ void Overlays::show_result(GameResult const& result) {
         m_text.text(TextLayout::score_size,
                     "SCORE " + std::to_string(result.score) + "  ·  VAGUE " + std::to_string(result.wave),
                     {255, 255, 255}));
-    if (m_records->last_game().new_best)
-        lines.push_back(m_text.text(TextLayout::hint_size, "Nouveau record !", {255, 215, 80}));
-    else if (best)
+    auto const& placed = m_records->last_game();
+    if (placed.new_best)
+        lines.push_back(m_text.text(TextLayout::hint_size, "NOUVEAU RECORD !", {255, 215, 80}));
+    else if (placed.index)
+        lines.push_back(m_text.text(TextLayout::hud_size, "ENTRE DANS LES MEILLEURS SCORES", {255, 215, 80}));
+    if (!placed.new_best && best)
         lines.push_back(m_text.text(TextLayout::hud_size,
                                     "MEILLEUR : " + std::to_string(best->score) + "  ·  VAGUE " +
                                         std::to_string(best->wave),

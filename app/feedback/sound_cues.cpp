@@ -1,6 +1,7 @@
 #include "app/feedback/sound_cues.h"
 
 #include "app/feedback/effects.h"
+#include "app/records.h"
 #include "engine/game.h"
 #include "engine/systems/event.h"
 #include "game/coins.h"
@@ -10,8 +11,8 @@
 
 namespace vorlix {
 
-SoundCues::SoundCues(SoundSink& sink)
-    : m_sink(sink), m_hook(std::make_unique<FrameHook>([this] { update(); })) {
+SoundCues::SoundCues(SoundSink& sink, Records const* records)
+    : m_sink(sink), m_records(records), m_hook(std::make_unique<FrameHook>([this] { update(); })) {
     add_listener(*this);
 }
 
@@ -51,6 +52,10 @@ void SoundCues::update() {
             m_since_loss.reset();
             m_sink.music("music_menu");
         }
+        if (m_since_loss && m_record_due && *m_since_loss >= record_after_loss) {
+            m_record_due = false;
+            m_sink.play("record");
+        }
     }
 }
 
@@ -60,6 +65,7 @@ void SoundCues::start_screen() {
 
 void SoundCues::game_started() {
     m_since_loss.reset();
+    m_record_due = false;
     m_sink.music("music_play");
 }
 
@@ -91,6 +97,8 @@ void SoundCues::shot_blocked(Entity const& /*fire*/) {
 void SoundCues::game_lost(GameResult const& /*result*/) {
     m_sink.music("");
     m_sink.play("loss");
+    // The records heard the loss first and placed the game already.
+    m_record_due = m_records && m_records->last_game().index.has_value();
     m_since_loss = 0.0;
     m_loss_fresh = true;
 }

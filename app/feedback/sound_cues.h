@@ -14,6 +14,7 @@
 namespace vorlix {
 
 class FrameHook;
+class Records;
 
 // Where sounds go: the audio module in the program, a recorder in tests.
 class SoundSink {
@@ -31,9 +32,12 @@ class SoundCues final : public GameListener {
 public:
     // The menu's music comes back this long after a loss.
     static constexpr double menu_music_after_loss = 1.0;
+    // A game that enters the best scores sounds so this long after its loss's own sound.
+    static constexpr double record_after_loss = 0.5;
 
-    // Needs the game's systems; listens to the rules until destroyed.
-    explicit SoundCues(SoundSink& sink);
+    // Needs the game's systems; listens to the rules until destroyed. With `records`, a
+    // game lost into the best scores has its own sound.
+    explicit SoundCues(SoundSink& sink, Records const* records = nullptr);
     ~SoundCues() override;
     SoundCues(SoundCues const&) = delete;
     SoundCues& operator=(SoundCues const&) = delete;
@@ -57,6 +61,9 @@ private:
     void update();
 
     SoundSink& m_sink;
+    Records const* m_records;
+    // The lost game entered the best scores, and its sound is yet to come.
+    bool m_record_due = false;
     std::unique_ptr<FrameHook> m_hook;
     bool m_shopkeeper_waiting = false;
     bool m_shop_open = false;

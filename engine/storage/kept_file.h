@@ -66,6 +66,10 @@ public:
     // Where a broken file was set aside in this run, the last time one was.
     std::optional<std::filesystem::path> const& set_aside_as() const { return m_set_aside_as; }
 
+    // Whether the last load left the file alone (unreadable, broken and stuck, or a later
+    // version's): what it holds is unknown to this run.
+    bool left_alone() const { return m_left_alone; }
+
     // What the owner's format makes of the file's text.
     struct Verdict {
         enum class Kind { understood, broken, left_alone };

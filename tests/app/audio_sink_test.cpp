@@ -26,7 +26,7 @@ protected:
 
 TEST_F(AudioSinkTest, every_shipped_sound_and_loop_loads) {
     SoundNames const names = game_sounds();
-    EXPECT_EQ(names.effects.size(), 14u);
+    EXPECT_EQ(names.effects.size(), 15u);
     EXPECT_EQ(names.loops.size(), 2u);
     Audio audio(names, err);
     ASSERT_TRUE(audio.is_open());

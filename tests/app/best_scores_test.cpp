@@ -7,11 +7,13 @@
 #include "support/temporary_folder.h"
 
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <regex>
 #include <set>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace vorlix {
@@ -45,10 +47,10 @@ TEST(BestScoresTest, the_table_is_written_as_text_and_read_back_by_the_next_run)
         best.add({4210, 9, "2026-12-15"});
         best.add({4210, 8, "2026-12-20"});
     }
-    EXPECT_EQ(read_text(folder / "best_scores.txt"), "vorlix best scores 1\n"
-                                                     "4210 9 2026-12-15\n"
-                                                     "4210 8 2026-12-20\n"
-                                                     "380 3 2026-11-02\n");
+    EXPECT_EQ(read_text(folder / "best_scores.txt"), "vorlix best scores 2\n"
+                                                     "4210 9 2026-12-15 -\n"
+                                                     "4210 8 2026-12-20 -\n"
+                                                     "380 3 2026-11-02 -\n");
     BestScores const next(folder, err.file());
     EXPECT_EQ(next.table(), (std::vector<ScoreRecord>{
                                 {4210, 9, "2026-12-15"}, {4210, 8, "2026-12-20"}, {380, 3, "2026-11-02"}}));
@@ -146,10 +148,10 @@ TEST(BestScoresTest, texts_that_are_not_tables_are_told_by_line) {
          "",
          {12, 11, 10, 9, 8, 7, 6, 5, 4, 3}},
         {"empty", "", "the file is empty", {}},
-        {"another file", "\x89PNG\r\n\x1a\n", "line 1: \"?PNG?\" is not \"vorlix best scores 1\"", {}},
+        {"another file", "\x89PNG\r\n\x1a\n", "line 1: \"?PNG?\" is not \"vorlix best scores 2\"", {}},
         {"version 0",
          "vorlix best scores 0\n",
-         "line 1: \"vorlix best scores 0\" is not \"vorlix best scores 1\"",
+         "line 1: \"vorlix best scores 0\" is not \"vorlix best scores 2\"",
          {}},
         {"a word for a score",
          "vorlix best scores 1\nmany 1 2026-01-01\n",
@@ -187,6 +189,23 @@ TEST(BestScoresTest, texts_that_are_not_tables_are_told_by_line) {
          "vorlix best scores 1\n" + std::string(60, '7'),
          "line 2: \"" + std::string(40, '7') + "...\" is not SCORE WAVE DATE",
          {}},
+        {"version 2", "vorlix best scores 2\n5 1 2026-01-31 a-1.replay\n6 1 2026-01-31 -\n", "", {6, 5}},
+        {"version 2 without the replay",
+         "vorlix best scores 2\n5 1 2026-01-31\n",
+         "line 2: \"5 1 2026-01-31\" is not SCORE WAVE DATE REPLAY",
+         {}},
+        {"a replay outside the replays",
+         "vorlix best scores 2\n5 1 2026-01-31 ../settings.ini\n",
+         "line 2: \"5 1 2026-01-31 ../settings.ini\" is not SCORE WAVE DATE REPLAY",
+         {}},
+        {"a replay in a folder",
+         "vorlix best scores 2\n5 1 2026-01-31 a/b.replay\n",
+         "line 2: \"5 1 2026-01-31 a/b.replay\" is not SCORE WAVE DATE REPLAY",
+         {}},
+        {"a fifth field",
+         "vorlix best scores 2\n5 1 2026-01-31 - x\n",
+         "line 2: \"5 1 2026-01-31 - x\" is not SCORE WAVE DATE REPLAY",
+         {}},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -196,6 +215,63 @@ TEST(BestScoresTest, texts_that_are_not_tables_are_told_by_line) {
         EXPECT_EQ(parsed.later_version, std::nullopt);
     }
     EXPECT_EQ(BestScores::parse("vorlix best scores 3\nwhatever\n").later_version, 3);
+    EXPECT_EQ(BestScores::parse("vorlix best scores 2\n5 1 2026-01-31 a-1.replay\n").table.at(0).replay,
+              "a-1.replay");
+}
+
+// A file of the first version is read as it is, its games without replays, and written as
+// the new version at the next game kept, every row still there.
+TEST(BestScoresTest, a_first_version_file_is_read_and_upgraded_at_the_next_game) {
+    TemporaryFolder const root;
+    fs::path const path = root / "best_scores.txt";
+    std::string const old = "vorlix best scores 1\n900 8 2026-10-01\n40 2 2026-10-02\n";
+    write_text(path, old);
+    ErrorStream err;
+    BestScores best(root.path(), err.file());
+    EXPECT_EQ(best.table(), (std::vector<ScoreRecord>{{900, 8, "2026-10-01"}, {40, 2, "2026-10-02"}}));
+    EXPECT_EQ(read_text(path), old) << "reading writes nothing";
+    best.add({0, 1, "2026-12-15", "z.replay"});
+    EXPECT_EQ(read_text(path), old) << "a game at 0 writes nothing";
+    best.add({500, 6, "2026-12-15", "20261215-130501-77-1.replay"});
+    EXPECT_EQ(read_text(path), "vorlix best scores 2\n"
+                               "900 8 2026-10-01 -\n"
+                               "500 6 2026-12-15 20261215-130501-77-1.replay\n"
+                               "40 2 2026-10-02 -\n");
+    EXPECT_EQ(BestScores(root.path(), err.file()).table().at(1).replay, "20261215-130501-77-1.replay");
+    EXPECT_EQ(err.text(), "");
+}
+
+// The clean-up of replays is given the table as written, under the lock; never when the
+// file is another version's, whose rows this run cannot see.
+TEST(BestScoresTest, the_table_is_handed_over_under_the_lock_unless_the_file_is_left_alone) {
+    TemporaryFolder const root;
+    fs::path const path = root / "best_scores.txt";
+    write_text(path, "vorlix best scores 2\n900 8 2026-10-01 a.replay\n");
+    ErrorStream err;
+    {
+        BestScores best(root.path(), err.file());
+        // Another game writes meanwhile; its row is in what is handed over.
+        BestScores(root.path(), err.file()).add({700, 7, "2026-10-03", "b.replay"});
+        std::vector<std::string> handed;
+        bool locked_meanwhile = false;
+        best.add({800, 8, "2026-10-04", "c.replay"}, [&](std::vector<ScoreRecord> const& table) {
+            for (auto const& row : table)
+                handed.push_back(row.replay);
+            testing::ChildEnd const other = testing::run_in_child([&] {
+                int const descriptor = ::open((root / "best_scores.txt.lock").c_str(), O_RDWR | O_CLOEXEC);
+                bool const free = descriptor >= 0 && ::flock(descriptor, LOCK_EX | LOCK_NB) == 0;
+                return std::string(free ? "free" : "held");
+            });
+            locked_meanwhile = other.output == "held";
+        });
+        EXPECT_EQ(handed, (std::vector<std::string>{"a.replay", "c.replay", "b.replay"}));
+        EXPECT_TRUE(locked_meanwhile);
+    }
+    write_text(path, "vorlix best scores 3\nwhatever\n");
+    BestScores later(root.path(), err.file());
+    bool called = false;
+    later.add({800, 8, "2026-10-04", "d.replay"}, [&](auto const&) { called = true; });
+    EXPECT_FALSE(called);
 }
 
 // The one line a broken file gives, with the stamp of the name it was set aside under.
@@ -227,7 +303,7 @@ TEST(BestScoresTest, a_broken_file_is_kept_aside_with_one_line_and_never_written
         EXPECT_TRUE(lines[0].find(best.set_aside_as()->string()) != std::string::npos) << lines[0];
         best.add({7, 1, "2026-12-15"});
         EXPECT_EQ(err.lines().size(), 1u);
-        EXPECT_EQ(read_text(path), "vorlix best scores 1\n7 1 2026-12-15\n");
+        EXPECT_EQ(read_text(path), "vorlix best scores 2\n7 1 2026-12-15 -\n");
     }
     // Both broken files are beside the new one, each with its own text.
     Lines names = root.names();
@@ -249,9 +325,9 @@ TEST(BestScoresTest, a_file_of_a_later_game_or_one_that_cannot_be_read_is_left_a
         std::string line;
     };
     Case const cases[] = {
-        {"a later version", [&] { write_text(path, "vorlix best scores 2\n{\"new\": 1}\n"); },
+        {"a later version", [&] { write_text(path, "vorlix best scores 3\n{\"new\": 1}\n"); },
          path.string() +
-             " is from a later Vorlix (best scores 2); leaving it as it is and keeping best scores for "
+             " is from a later Vorlix (best scores 3); leaving it as it is and keeping best scores for "
              "this run only"},
         {"a folder in its place", [&] { fs::create_directory(path); },
          "cannot read best scores from " + path.string() +
@@ -335,7 +411,7 @@ std::string describe(BestScores const& best, ErrorStream const& err) {
 
 TEST(BestScoresTest, a_place_that_cannot_be_written_gives_one_line_and_the_run_keeps_its_games) {
     TemporaryFolder const root;
-    std::string const saved = "vorlix best scores 1\n500 5 2026-12-01\n";
+    std::string const saved = "vorlix best scores 2\n500 5 2026-12-01 -\n";
     testing::for_each_write_fault(
         root.path(), 40,
         [](fs::path const& folder) {

@@ -54,8 +54,24 @@ TEST(ProgramOptionsTest, the_command_line_is_read_or_refused_in_one_line) {
         {{"--replay", ""}, "option --replay needs a file name", Mode::Play, "", false},
         {{"--headless"}, "--headless only goes with --replay FILE", Mode::Play, "", false},
         {{"--record", "a", "--headless"}, "--headless only goes with --replay FILE", Mode::Play, "", false},
-        {{"--record", "a", "--replay", "b"}, "use one of --record and --replay, once", Mode::Play, "", false},
-        {{"--replay", "a", "--replay", "b"}, "use one of --record and --replay, once", Mode::Play, "", false},
+        {{"--record", "a", "--replay", "b"},
+         "use one of --record, --replay and --verify, once",
+         Mode::Play,
+         "",
+         false},
+        {{"--replay", "a", "--replay", "b"},
+         "use one of --record, --replay and --verify, once",
+         Mode::Play,
+         "",
+         false},
+        {{"--verify", "run.replay"}, "", Mode::Verify, "run.replay", false},
+        {{"--verify"}, "option --verify needs a file name", Mode::Play, "", false},
+        {{"--verify", "a", "--record", "b"},
+         "use one of --record, --replay and --verify, once",
+         Mode::Play,
+         "",
+         false},
+        {{"--verify", "a", "--headless"}, "--headless only goes with --replay FILE", Mode::Play, "", false},
     };
     for (auto const& test : cases) {
         std::string joined;
@@ -530,6 +546,80 @@ TEST(ProgramTest, a_tap_in_a_replay_counts_as_its_version_says) {
         });
         EXPECT_EQ(started, test.starts);
     }
+}
+
+// --verify plays a file headless and tells the last game lost in it on standard output,
+// and only that: the game's own lines are held back. Anything but a whole replay is one
+// line on standard error and status 1.
+class VerifyTest : public RecordAndReplayTest {};
+
+TEST_F(VerifyTest, a_whole_file_tells_its_last_game_and_any_other_one_line_why_not) {
+    EndState const lost = record(Screen::GameOver);
+    ASSERT_TRUE(lost.game_over);
+    std::string const good = testing::read_text(m_path);
+    std::string const path = m_path.string();
+    auto const verify = [&](std::string const& text) {
+        testing::write_text(m_path, text);
+        return run({"--verify", path.c_str()});
+    };
+
+    auto const whole = verify(good);
+    EXPECT_EQ(whole.status, 0);
+    EXPECT_EQ(whole.out, "score " + std::to_string(lost.score) + " wave 1\n");
+    EXPECT_EQ(whole.err, "");
+
+    // A file that keeps a game ends in the frame that game was lost in; one frame more and
+    // it is no kept game, though it still verifies as a whole run.
+    std::size_t const end_line = good.rfind("end ");
+    int const frames = std::stoi(good.substr(end_line + 4));
+    std::string const one_more = good.substr(0, end_line) + "f 16\n";
+    auto const as_run = verify(one_more + "end " + std::to_string(frames + 1) + "\n");
+    EXPECT_EQ(as_run.status, 0);
+    EXPECT_EQ(as_run.out, whole.out);
+    EXPECT_EQ(verify(good.substr(0, end_line) + "game 0\n" + good.substr(end_line)).out, whole.out);
+    auto const keeps_first = verify(one_more + "game 0\nend " + std::to_string(frames + 1) + "\n");
+    EXPECT_EQ(keeps_first.status, 1);
+    EXPECT_EQ(keeps_first.out, "");
+    EXPECT_EQ(keeps_first.err, "vorlix: Cannot verify " + path +
+                                   ": the game it keeps, from frame 0, is not lost at its end\n");
+
+    struct Case {
+        char const* name;
+        std::string text;
+        std::string err;
+    };
+    std::size_t const last_frame = good.rfind("\nf ") + 1;
+    Case const cases[] = {
+        {"cut", good.substr(0, end_line),
+         "the file is cut short at line " + std::to_string(std::count(good.begin(), good.end(), '\n')) +
+             " (no end line)"},
+        {"corrupt", good.substr(0, last_frame) + "f 16 kd\n" + good.substr(good.find('\n', last_frame) + 1),
+         "the file line " +
+             std::to_string(std::count(good.begin(), good.begin() + static_cast<long>(last_frame), '\n') +
+                            1) +
+             " ends too early"},
+        {"foreign", "\x89PNG\r\n\x1a\n", "the file is not a Vorlix replay"},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto const result = verify(c.text);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "vorlix: Cannot replay " + path + ": " + c.err + "\n");
+    }
+    fs::remove(m_path);
+    auto const missing = run({"--verify", path.c_str()});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "vorlix: Cannot replay " + path + ": No such file or directory\n");
+}
+
+TEST_F(VerifyTest, a_run_without_a_lost_game_says_so) {
+    record(Screen::Game);
+    std::string const path = m_path.string();
+    auto const result = run({"--verify", path.c_str()});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "no game lost\n");
+    EXPECT_EQ(result.err, "");
 }
 
 } // namespace

@@ -406,7 +406,7 @@ TEST_F(SessionStorageTest, a_lost_game_is_kept_and_the_next_run_reads_it) {
     play(0, {});
     std::string const today = local_date(std::time(nullptr));
     EXPECT_EQ(testing::read_text(data / "best_scores.txt"),
-              "vorlix best scores 1\n7 1 " + today + "\n3 1 " + today + "\n");
+              "vorlix best scores 2\n7 1 " + today + " -\n3 1 " + today + " -\n");
     BestScores const next(data.path(), report.file());
     ASSERT_TRUE(next.best());
     EXPECT_EQ(next.best()->score, 7);

@@ -160,8 +160,30 @@ std::string Replay::to_text() const {
     out << mark() << ' ' << file_version << '\n' << "seed " << seed << '\n';
     for (auto const& frame : frames)
         write_frame(out, frame);
-    out << "end " << frames.size() << '\n';
+    out << closing_text(frames.size(), game_start);
     return out.str();
+}
+
+std::string Replay::header_text(std::uint64_t seed) {
+    return mark() + ' ' + std::to_string(version) + "\nseed " + std::to_string(seed) + '\n';
+}
+
+std::string Replay::frame_line(std::uint32_t milliseconds, std::span<Event const> events) {
+    ReplayFrame frame{milliseconds, {}};
+    for (auto const& event : events) {
+        if (recorded(event))
+            frame.events.push_back(event);
+    }
+    std::ostringstream out;
+    write_frame(out, frame);
+    return out.str();
+}
+
+std::string Replay::closing_text(std::size_t frames, std::optional<std::uint32_t> game_start) {
+    std::string text;
+    if (game_start)
+        text += "game " + std::to_string(*game_start) + "\n";
+    return text + "end " + std::to_string(frames) + "\n";
 }
 
 Replay Replay::read(std::filesystem::path const& path) {
@@ -222,12 +244,25 @@ Replay Replay::parse(std::string const& text, std::string const& name) {
             std::string_view const text_line = next_line();
             LineReader line(text_line, number);
             std::string_view const tag = line.word();
+            // The game ends with the last frame: only the end line follows its start.
+            if (replay.game_start && tag != "end")
+                line.fail("follows the game's start; only the end line may");
             if (tag == "f") {
                 ReplayFrame frame;
                 frame.milliseconds = line.number<std::uint32_t>(0, max_frame_milliseconds, "frame time");
                 while (!line.at_end())
                     frame.events.push_back(read_event(line));
                 replay.frames.push_back(std::move(frame));
+            } else if (tag == "game" && replay.file_version >= first_version_with_games &&
+                       !replay.game_start) {
+                auto const start =
+                    line.number<std::uint32_t>(0, std::numeric_limits<std::uint32_t>::max(), "game start");
+                if (!line.at_end())
+                    line.fail("has more than the game's start");
+                if (start >= replay.frames.size())
+                    line.fail("keeps a game starting at frame " + std::to_string(start) + ", beyond the " +
+                              std::to_string(replay.frames.size()) + " frames before it");
+                replay.game_start = start;
             } else if (tag == "end") {
                 auto const count =
                     line.number<std::uint64_t>(0, std::numeric_limits<std::uint64_t>::max(), "frame count");
@@ -253,19 +288,14 @@ ReplayWriter::ReplayWriter(std::filesystem::path path, std::uint64_t seed)
     : m_path(std::move(path)), m_out(m_path, std::ios::binary | std::ios::trunc) {
     if (!m_out)
         throw FatalError("Cannot record to " + m_path.string() + ": " + std::strerror(errno));
-    m_out << mark() << ' ' << Replay::version << '\n' << "seed " << seed << '\n';
+    m_out << Replay::header_text(seed);
     check("write");
 }
 
 ReplayWriter::~ReplayWriter() = default;
 
 void ReplayWriter::frame(std::uint32_t milliseconds, std::span<Event const> events) {
-    ReplayFrame frame{milliseconds, {}};
-    for (auto const& event : events) {
-        if (recorded(event))
-            frame.events.push_back(event);
-    }
-    write_frame(m_out, frame);
+    m_out << Replay::frame_line(milliseconds, events);
     ++m_frames;
     // Each frame reaches the file at once: a run that dies keeps what it played.
     m_out.flush();

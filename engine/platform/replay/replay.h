@@ -17,12 +17,19 @@
 // Version 2 files are played with taps counted (a press released in the frame it came in
 // counts as held for that frame); version 1 files were recorded before that, and are
 // played without, so that they play as they did.
+//
+// Version 3 adds one optional line just before the end line, "game START": the file keeps
+// one game of a run, which starts at frame START (counted from 0) and ends with the last
+// frame. The frames before it are the run's games before it, which the kept game depends
+// on (the random draws, the entity numbers); a watcher plays them unseen. A file without
+// the line is a whole run, as in versions 1 and 2, and plays the same way.
 
 #include "engine/platform/input_event.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -38,8 +45,9 @@ struct ReplayFrame {
 
 struct Replay {
     // The version written; every version from 1 to this one is read.
-    static constexpr int version = 2;
+    static constexpr int version = 3;
     static constexpr int first_version_with_taps = 2;
+    static constexpr int first_version_with_games = 3;
     // Frames and milliseconds beyond these are refused as corrupt rather than believed.
     static constexpr std::uint32_t max_frame_milliseconds = 3'600'000;
     static constexpr int max_coordinate = 1'000'000;
@@ -48,11 +56,22 @@ struct Replay {
     int file_version = version;
     std::uint64_t seed = 0;
     std::vector<ReplayFrame> frames;
+    // The frame where the game the file keeps starts, when it keeps one (version 3 on).
+    std::optional<std::uint32_t> game_start;
 
     bool taps_count() const { return file_version >= first_version_with_taps; }
 
     // The replay as text, exactly as the writer writes it.
     std::string to_text() const;
+    // The first lines of a file, and the line of a frame with the events it keeps (those
+    // that change nothing, EventType::Other and the close request, are left out): what a
+    // writer streams as a run goes.
+    static std::string header_text(std::uint64_t seed);
+    static std::string frame_line(std::uint32_t milliseconds, std::span<Event const> events);
+    // The lines that close a file of `frames` frames the writer has written so far, keeping
+    // the game that starts at `game_start`: what turns a run being recorded into a whole
+    // file of one of its games.
+    static std::string closing_text(std::size_t frames, std::optional<std::uint32_t> game_start);
     // Throws FatalError "Cannot replay <path>: <problem>" for a missing, unreadable,
     // truncated, corrupt or unknown-version file.
     static Replay read(std::filesystem::path const& path);
@@ -74,6 +93,7 @@ public:
     void frame(std::uint32_t milliseconds, std::span<Event const> events);
     void finish();
     int frames() const { return m_frames; }
+    std::filesystem::path const& path() const { return m_path; }
 
 private:
     void check(char const* doing);

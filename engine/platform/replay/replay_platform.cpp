@@ -18,6 +18,14 @@ Surface& ReplayPlatform::screen() {
 }
 
 void ReplayPlatform::present(std::span<Rect const> areas) {
+    // Unseen until the first shown frame, which shows the picture whole.
+    if (m_next_frame < m_show_from + 1)
+        return;
+    if (m_next_frame == m_show_from + 1 && m_show_from > 0) {
+        Rect const whole{0, 0, static_cast<int>(picture_size().x), static_cast<int>(picture_size().y)};
+        m_inner->present(std::span(&whole, 1));
+        return;
+    }
     m_inner->present(areas);
 }
 
@@ -31,14 +39,32 @@ std::uint32_t ReplayPlatform::pixel_format() const {
 
 std::vector<Event> ReplayPlatform::fetch_events() {
     // The window is still asked, so that it stays responsive and can be closed.
-    bool close = false;
-    for (auto const& event : m_inner->take_events())
-        close = close || event.type == EventType::CloseRequest;
-    if (close || m_next_frame >= static_cast<int>(m_replay.frames.size()))
+    for (auto const& event : m_inner->take_events()) {
+        m_window_closed = m_window_closed || event.type == EventType::CloseRequest;
+        m_left = m_left || (leave_on && leave_on(event));
+    }
+    if (m_window_closed || m_left)
         return {Event::close_request()};
+    if (m_next_frame >= static_cast<int>(m_replay.frames.size())) {
+        // The last picture stays, on frames of their own.
+        constexpr std::uint32_t still_frame_ms = 16;
+        if (m_lingered_ms >= linger_ms)
+            return {Event::close_request()};
+        m_lingered_ms += still_frame_ms;
+        m_inner->delay_ms(still_frame_ms);
+        m_now_ms += still_frame_ms;
+        return {};
+    }
 
+    bool const first_shown = m_next_frame == m_show_from;
     auto& frame = m_replay.frames[static_cast<std::size_t>(m_next_frame++)];
-    if (m_paced) {
+    if (first_shown) {
+        // Real time is counted from here: the unseen frames took what they took.
+        m_real_start_ms = m_inner->ticks_ms() - m_now_ms;
+        if (on_shown)
+            on_shown();
+    }
+    if (m_paced && m_next_frame > m_show_from) {
         // The recorded frame ended at m_now_ms; this one starts once real time caught up.
         std::uint64_t const real = m_inner->ticks_ms() - m_real_start_ms;
         if (real < m_now_ms)

@@ -5,10 +5,15 @@
 // wraps (the real window, or an offscreen one when headless). Paced, it waits in real
 // time as long as the recorded frames took; the real window's only input that counts is
 // its close request. Taps count as the file's version says.
+//
+// Watching one game of a run (a file that keeps a game) plays the frames before it unseen
+// and at full speed (show_from), may end at a key of the watcher's (leave_on), and may
+// stay on its last picture a while (linger_ms) before it ends.
 
 #include "engine/platform/platform.h"
 #include "engine/platform/replay/replay.h"
 
+#include <functional>
 #include <memory>
 
 namespace vorlix {
@@ -19,6 +24,19 @@ public:
 
     // The recorded frames played so far.
     int frames_played() const { return m_next_frame; }
+
+    // Frames before `frame` are played without pacing and without being shown; the window
+    // shows the whole picture from that frame on, paced from there.
+    void show_from(int frame) { m_show_from = frame; }
+    // Told once, as the first shown frame is played.
+    std::function<void()> on_shown;
+    // An event of the real window that ends the playing at once (Escape for a watcher).
+    std::function<bool(Event const&)> leave_on;
+    // After the last frame, frames without events go on this long before the end.
+    std::uint32_t linger_ms = 0;
+    // How the playing ended: the window closed, or left by leave_on.
+    bool window_closed() const { return m_window_closed; }
+    bool left() const { return m_left; }
 
     void open_window(std::string_view caption, int picture_width, int picture_height) override;
     Surface& screen() override;
@@ -39,6 +57,10 @@ private:
     int m_next_frame = 0;
     std::uint64_t m_now_ms = 0;
     std::uint64_t m_real_start_ms = 0;
+    int m_show_from = 0;
+    bool m_window_closed = false;
+    bool m_left = false;
+    std::uint32_t m_lingered_ms = 0;
 };
 
 } // namespace vorlix

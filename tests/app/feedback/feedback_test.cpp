@@ -4,6 +4,7 @@
 #include "engine/core/log.h"
 #include "game/coin_spawner.h"
 #include "game/coins.h"
+#include "game/counters.h"
 #include "game/fire.h"
 #include "game/powerup_menu.h"
 #include "game/shopkeeper.h"
@@ -437,6 +438,68 @@ TEST_F(FeedbackTest, a_loss_is_marked_for_a_second_then_the_game_over_screen_is_
     launch_with_sound(71);
     EXPECT_TRUE(in_order(sound.heard, {"music:", "loss", "music:music_menu"}));
 }
+
+// A game that enters the best scores says so on the game-over screen, in its gold words,
+// and with its own sound half a second after the loss's; one below the ten does neither.
+struct PlaceCase {
+    char const* name;
+    int points;
+    bool enters;
+
+    friend void PrintTo(PlaceCase const& test, std::ostream* out) { *out << test.name; }
+};
+
+class GameOverPlaceTest : public FeedbackTest, public ::testing::WithParamInterface<PlaceCase> {};
+
+TEST_P(GameOverPlaceTest, a_game_in_the_best_scores_is_told_in_words_and_sound) {
+    testing::TemporaryFolder const data;
+    std::string table = "vorlix best scores 2\n";
+    for (int score = 100; score >= 10; score -= 10)
+        table += std::to_string(score) + " 1 2026-01-01 -\n";
+    testing::write_text(data / "best_scores.txt", table);
+    testing::ErrorStream errors;
+    BestScores scores(data.path(), errors.file());
+    Records records(scores);
+    // The gold of the words, told from the best score's paler line by its blue.
+    constexpr Color words{255, 215, 80};
+    Rect const panel{0, 300, 1280, 145};
+    press_left(1, 640, 360);
+    release_left(2, 640, 360);
+    at_frame(5, [&] {
+        add_score(GetParam().points);
+        world().spawn_entity(make<ClassicCoinEntity>(1280, 300));
+    });
+    std::size_t loss_heard = 0;
+    at_frame(6, [&] {
+        ASSERT_TRUE(game_over);
+        loss_heard = sound.heard.size();
+    });
+    // Half a second on, at 60 frames a second.
+    at_frame(33, [&] { EXPECT_EQ(sound.has("record"), false) << "not yet"; });
+    at_frame(70, [&] {
+        int const gold = count_on_screen(panel, words, 6);
+        if (GetParam().enters)
+            EXPECT_GT(gold, 100);
+        else
+            EXPECT_EQ(gold, 0);
+    });
+    run(71, [&] {
+        layer.emplace(&sound, &records);
+        start_menu();
+    });
+    EXPECT_EQ(sound.has("record"), GetParam().enters);
+    if (GetParam().enters) {
+        std::vector<std::string> const after(sound.heard.begin() + static_cast<long>(loss_heard) - 1,
+                                             sound.heard.end());
+        EXPECT_TRUE(in_order(after, {"loss", "record", "music:music_menu"}));
+    }
+    EXPECT_EQ(errors.text(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, GameOverPlaceTest,
+                         ::testing::Values(PlaceCase{"new best", 500, true},
+                                           PlaceCase{"among the ten", 45, true},
+                                           PlaceCase{"below the ten", 5, false}));
 
 // An unreadable best-scores file was set aside: the first start screen says where, the
 // next one no more.

@@ -63,7 +63,7 @@ private:
 TEST(ReplayTest, text_reads_back_as_the_same_replay) {
     Replay const replay = sample();
     std::string const text = replay.to_text();
-    EXPECT_EQ(text, "vorlix-replay 2\n"
+    EXPECT_EQ(text, "vorlix-replay 3\n"
                     "seed 18446744073709551615\n"
                     "f 451 mm 640 360\n"
                     "f 16\n"
@@ -83,7 +83,7 @@ TEST(ReplayTest, every_version_reads_and_keeps_its_own) {
         int version;
         bool taps_count;
     };
-    for (Case const test : {Case{1, false}, Case{2, true}}) {
+    for (Case const test : {Case{1, false}, Case{2, true}, Case{3, true}}) {
         SCOPED_TRACE(test.version);
         std::string const text = "vorlix-replay " + std::to_string(test.version) +
                                  "\nseed 7\nf 16 md 1 600 500 mu 1 600 500\nend 1\n";
@@ -91,8 +91,28 @@ TEST(ReplayTest, every_version_reads_and_keeps_its_own) {
         EXPECT_EQ(read.file_version, test.version);
         EXPECT_EQ(read.taps_count(), test.taps_count);
         EXPECT_EQ(read.frames.at(0).events.size(), 2u);
+        EXPECT_FALSE(read.game_start);
         EXPECT_EQ(read.to_text(), text);
     }
+}
+
+// A kept game is the run's frames so far, closed whole, with the frame its game starts at.
+TEST(ReplayTest, a_file_keeping_one_game_of_a_run_reads_its_start_and_writes_it_back) {
+    TemporaryFile file;
+    Replay const replay = sample();
+    ReplayWriter writer(file.path(), replay.seed);
+    for (auto const& frame : replay.frames)
+        writer.frame(frame.milliseconds, frame.events);
+    std::string const kept = file.read() + Replay::closing_text(4, 2);
+    EXPECT_TRUE(kept.ends_with("f 0 md 0 0 0\ngame 2\nend 4\n")) << kept;
+    Replay const read = Replay::parse(kept, "kept.replay");
+    EXPECT_EQ(read.game_start, std::optional<std::uint32_t>(2));
+    EXPECT_EQ(read.frames, replay.frames);
+    EXPECT_EQ(read.to_text(), kept);
+    // The run goes on, and its file closes as a whole run.
+    writer.frame(16, {});
+    writer.finish();
+    EXPECT_FALSE(Replay::read(file.path()).game_start);
 }
 
 TEST(ReplayTest, the_writer_writes_what_the_reader_reads_and_leaves_out_what_changes_nothing) {
@@ -125,10 +145,21 @@ TEST(ReplayTest, bad_files_are_refused_with_the_file_and_the_problem) {
     Case const cases[] = {
         {"empty", "", "Cannot replay game.replay: the file is empty"},
         {"another kind of file", "\x89PNG\r\n", "Cannot replay game.replay: the file is not a Vorlix replay"},
-        {"a later version", "vorlix-replay 3\nseed 1\nend 0\n",
-         "Cannot replay game.replay: the file has version 3; this game reads versions 1 to 2"},
+        {"a later version", "vorlix-replay 4\nseed 1\nend 0\n",
+         "Cannot replay game.replay: the file has version 4; this game reads versions 1 to 3"},
         {"version 0", "vorlix-replay 0\nseed 1\nend 0\n",
-         "Cannot replay game.replay: the file has version 0; this game reads versions 1 to 2"},
+         "Cannot replay game.replay: the file has version 0; this game reads versions 1 to 3"},
+        {"a game's start before version 3", "vorlix-replay 2\nseed 1\nf 16\ngame 0\nend 1\n",
+         "Cannot replay game.replay: the file line 4 is neither a frame nor the end"},
+        {"a game starting beyond the frames", "vorlix-replay 3\nseed 1\nf 16\ngame 1\nend 1\n",
+         "Cannot replay game.replay: the file line 4 keeps a game starting at frame 1, beyond the 1 frames "
+         "before it"},
+        {"a frame after the game's start", "vorlix-replay 3\nseed 1\nf 16\ngame 0\nf 16\nend 2\n",
+         "Cannot replay game.replay: the file line 5 follows the game's start; only the end line may"},
+        {"two games' starts", "vorlix-replay 3\nseed 1\nf 16\ngame 0\ngame 0\nend 1\n",
+         "Cannot replay game.replay: the file line 5 follows the game's start; only the end line may"},
+        {"a game's start cut", "vorlix-replay 3\nseed 1\nf 16\ngame 0\n",
+         "Cannot replay game.replay: the file is cut short at line 5 (no end line)"},
         {"cut before the end line", good.substr(0, good.rfind("end")),
          "Cannot replay game.replay: the file is cut short at line 7 (no end line)"},
         {"cut inside a line", good.substr(0, 40),
