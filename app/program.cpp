@@ -151,7 +151,8 @@ private:
 };
 
 struct Loudness {
-    int volume = 70;
+    int music = 70;
+    int effects = 70;
     bool muted = false;
 };
 
@@ -180,7 +181,8 @@ bool watch_game(Platform& window, std::filesystem::path const& file, Loudness lo
     options.errors = err;
     options.fps_cap = 0;
     options.sound = true;
-    options.volume = loudness.volume;
+    options.volume = loudness.effects;
+    options.music_volume = loudness.music;
     options.muted = loudness.muted;
     Session session(std::move(owned), std::make_unique<SystemRandom>(seed), options);
     WatchedSound sound(session);
@@ -229,7 +231,7 @@ void play_for_the_player(ProgramOptions const& options, std::uint64_t seed, Repl
             launch.records_open = back_from_watching;
             session.launch(launch);
             if (Audio* audio = session.audio())
-                loudness = {audio->volume(), audio->muted()};
+                loudness = {audio->music_volume(), audio->effects_volume(), audio->muted()};
         }
         if (!to_watch || platform.window_closed())
             return;

@@ -61,7 +61,8 @@ Session::Session(std::unique_ptr<Platform> platform, std::unique_ptr<Random> ran
     if (options.data_folder)
         m_scores.emplace(*options.data_folder, options.errors);
     m_options = options;
-    m_music_override = m_effects_override = options.volume;
+    m_music_override = options.music_volume ? options.music_volume : options.volume;
+    m_effects_override = options.volume;
     m_muted_override = options.muted;
     apply_settings();
 }
