@@ -2,6 +2,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/whole_number.h"
+#include "engine/platform/host.h"
 #include "engine/platform/replay/replay.h"
 #include "engine/storage/places.h"
 #include "engine/storage/whole_file.h"
@@ -176,6 +177,9 @@ void KeptReplays::keep_game() {
         failed = "the run is too long to keep";
     else
         failed = run.failure.empty() ? "the run's recording is missing" : run.failure;
+    // A page copies its files out, as after any kept file.
+    if (!failed)
+        host::keep_files();
     // Told once a run for each reason: a full disk is not news at every game.
     if (failed)
         report("cannot keep the game's replay in " + path.string() + ": " + *failed + "; playing on",

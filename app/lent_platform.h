@@ -17,6 +17,9 @@ public:
     LentPlatform(LentPlatform const&) = delete;
     LentPlatform& operator=(LentPlatform const&) = delete;
 
+    // The window's own platform, for what only it has (its controls' table).
+    Platform& owner() { return m_owner; }
+
     // The session's frames end at the next events, as if the window were closed; whether
     // it was asked, and whether the window was really closed, tell the two apart.
     void end_session() { m_ending = true; }

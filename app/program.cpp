@@ -119,14 +119,26 @@ std::unique_ptr<SdlPlatform> window_platform() {
     return platform;
 }
 
+// The sound as the player left it in the run before.
+struct Loudness {
+    int music = Audio::default_volume;
+    int effects = Audio::default_volume;
+    bool muted = false;
+};
+
 // Sounds of a watched game: none while the games before it play unseen, then the
 // game's own, starting with the music that was asked for last.
 class WatchedSound final : public SoundSink {
 public:
-    explicit WatchedSound(Session& session) : m_session(session) {}
+    WatchedSound(Session& session, Loudness loudness) : m_session(session), m_loudness(loudness) {}
 
     void shown() {
         m_shown = true;
+        if (Audio* audio = m_session.audio()) {
+            audio->set_music_volume(m_loudness.music);
+            audio->set_effects_volume(m_loudness.effects);
+            audio->set_muted(m_loudness.muted);
+        }
         music(m_music);
     }
     void play(std::string_view name) override {
@@ -146,14 +158,9 @@ public:
 
 private:
     Session& m_session;
+    Loudness m_loudness;
     bool m_shown = false;
     std::string m_music;
-};
-
-struct Loudness {
-    int music = 70;
-    int effects = 70;
-    bool muted = false;
 };
 
 // Plays the kept game of `file` in the window: the run's games before it unseen and
@@ -181,11 +188,8 @@ bool watch_game(Platform& window, std::filesystem::path const& file, Loudness lo
     options.errors = err;
     options.fps_cap = 0;
     options.sound = true;
-    options.volume = loudness.effects;
-    options.music_volume = loudness.music;
-    options.muted = loudness.muted;
     Session session(std::move(owned), std::make_unique<SystemRandom>(seed), options);
-    WatchedSound sound(session);
+    WatchedSound sound(session, loudness);
     platform.on_shown = [&sound] { sound.shown(); };
     session.launch({.sound = &sound});
     return platform.window_closed();
@@ -213,6 +217,7 @@ void play_for_the_player(ProgramOptions const& options, std::uint64_t seed, Repl
         auto lent = std::make_unique<LentPlatform>(*window);
         LentPlatform& platform = *lent;
         std::optional<std::filesystem::path> to_watch;
+        bool closed = false;
         {
             Session session(std::move(lent), std::make_unique<SystemRandom>(seed), session_options);
             if (writer) {
@@ -232,8 +237,9 @@ void play_for_the_player(ProgramOptions const& options, std::uint64_t seed, Repl
             session.launch(launch);
             if (Audio* audio = session.audio())
                 loudness = {audio->music_volume(), audio->effects_volume(), audio->muted()};
+            closed = platform.window_closed();
         }
-        if (!to_watch || platform.window_closed())
+        if (!to_watch || closed)
             return;
         if (watch_game(*window, *to_watch, loudness, err))
             return;

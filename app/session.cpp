@@ -1,6 +1,7 @@
 #include "app/session.h"
 
 #include "app/identity.h"
+#include "app/lent_platform.h"
 #include "app/menus/records_screen.h"
 #include "engine/core/app_name.h"
 #include "engine/core/log.h"
@@ -61,8 +62,7 @@ Session::Session(std::unique_ptr<Platform> platform, std::unique_ptr<Random> ran
     if (options.data_folder)
         m_scores.emplace(*options.data_folder, options.errors);
     m_options = options;
-    m_music_override = options.music_volume ? options.music_volume : options.volume;
-    m_effects_override = options.volume;
+    m_music_override = m_effects_override = options.volume;
     m_muted_override = options.muted;
     apply_settings();
 }
@@ -101,6 +101,16 @@ void Session::change_settings(Settings const& changed) {
     save_settings();
 }
 
+namespace {
+// The window's own platform, whether the session owns it or the program lends it
+// (app/lent_platform.h); none for a replay's or a test's.
+SdlPlatform* real_window(Platform& platform) {
+    if (auto* lent = dynamic_cast<LentPlatform*>(&platform))
+        return dynamic_cast<SdlPlatform*>(&lent->owner());
+    return dynamic_cast<SdlPlatform*>(&platform);
+}
+} // namespace
+
 void Session::apply_settings() {
     Settings const now = settings();
     if (m_audio) {
@@ -110,7 +120,7 @@ void Session::apply_settings() {
     }
     // Only the window's own platform reads pads and keys through a table; a replay's or a
     // test's platform plays the keys it was given.
-    if (auto* window = dynamic_cast<SdlPlatform*>(&m_game.platform())) {
+    if (auto* window = real_window(m_game.platform())) {
         window->set_input_map(controls_for(now.bindings));
         window->set_stick_release_point(now.dead_zone * 32'768 / 100);
     }
@@ -121,12 +131,12 @@ void Session::apply_settings() {
 }
 
 void Session::capture_controls(bool on) {
-    if (auto* window = dynamic_cast<SdlPlatform*>(&m_game.platform()))
+    if (auto* window = real_window(m_game.platform()))
         window->set_input_map(on ? InputMap::capturing() : controls_for(m_settings.bindings));
 }
 
 std::optional<SDL_GameControllerType> Session::pad_type() {
-    if (auto const* window = dynamic_cast<SdlPlatform const*>(&m_game.platform()))
+    if (auto const* window = real_window(m_game.platform()))
         return window->last_pad_type();
     return std::nullopt;
 }

@@ -58,8 +58,6 @@ struct SessionOptions {
     // For this run only, over the settings (--volume, --mute); never written.
     std::optional<int> volume{};
     std::optional<bool> muted{};
-    // The music's alone, over `volume` (a kept game watched as loud as the run it came from).
-    std::optional<int> music_volume{};
     // Where the settings and the best scores are kept between runs; unset, the run neither
     // reads nor writes them (a replay, most tests).
     std::optional<std::filesystem::path> config_folder{};

@@ -253,9 +253,18 @@ void Menus::filter(std::vector<Event>& events) {
     // A new screen starts with its first item; the same one keeps its place, within bounds
     // when its items changed (a pad unplugged, a row gone).
     if (now.kind != m_focus_kind || now.screen != m_focus_screen) {
+        // Back from a screen to the one it was opened from: the focus is where it was.
+        std::size_t focus = 0;
+        if (now.kind != Kind::Shell && m_focus_kind == Kind::Shell && m_opened_from &&
+            m_opened_from->first == now.kind)
+            focus = m_opened_from->second;
+        if (now.kind == Kind::Shell && m_focus_kind != Kind::Shell)
+            m_opened_from = std::pair{m_focus_kind, m_focus};
+        else if (now.kind != Kind::Shell)
+            m_opened_from.reset();
         m_focus_kind = now.kind;
         m_focus_screen = now.screen;
-        m_focus = 0;
+        m_focus = focus;
     }
     if (m_focus >= now.items.size())
         m_focus = now.items.empty() ? 0 : now.items.size() - 1;

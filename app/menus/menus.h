@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vorlix {
@@ -134,6 +135,8 @@ private:
     Kind m_focus_kind = Kind::None;
     ShellScreen const* m_focus_screen = nullptr;
     std::size_t m_focus = 0;
+    // The rules' screen a shell screen was opened from, and its focus then.
+    std::optional<std::pair<Kind, std::size_t>> m_opened_from;
     bool m_focus_shown = false;
     bool m_pad_used = false;
     int m_pointer_x = -1;

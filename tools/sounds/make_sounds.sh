@@ -4,7 +4,7 @@
 # assets/sounds/NAME.ogg (OGG Vorbis, mono, 44100 Hz), then every file is measured
 # (measure.py) and the table printed, as docs/sounds.md shows it.
 #
-#   tools/sounds/make_sounds.sh              make all sixteen
+#   tools/sounds/make_sounds.sh              make all seventeen
 #   tools/sounds/make_sounds.sh shot loss    make only those (all are measured)
 #   tools/sounds/make_sounds.sh --measure    only measure what is there
 #

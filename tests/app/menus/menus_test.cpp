@@ -161,10 +161,18 @@ TEST_F(MenusTest, a_shell_button_pressed_by_key_or_click_opens_its_screen_and_th
         EXPECT_EQ(screen->backs, 1) << "a new screen was opened by the click";
         EXPECT_EQ(session().menus()->top(), nullptr);
     });
-    // Space presses JOUER, which has the focus again after the screen closed.
+    // Back on the start screen the focus is on the button that opened the screen: Space
+    // opens it again. Once closed, Left goes to JOUER and Space plays.
     tap_key(17, SDLK_SPACE);
-    at_frame(18, [&] { EXPECT_TRUE(playing()); });
-    launch_with_screen(20);
+    at_frame(17, [&] { EXPECT_EQ(opened, 3); });
+    tap_key(18, SDLK_ESCAPE);
+    tap_key(19, SDLK_LEFT);
+    tap_key(20, SDLK_SPACE);
+    at_frame(21, [&] {
+        EXPECT_EQ(opened, 3);
+        EXPECT_TRUE(playing());
+    });
+    launch_with_screen(22);
 }
 
 } // namespace
