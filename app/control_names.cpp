@@ -8,11 +8,21 @@ namespace vorlix {
 
 namespace {
 
-// Capitals for the ASCII letters SDL's names hold ("Left Shift"), the rest as it is.
+// Capitals for ASCII letters ("Left Shift") and Latin-1's accented ones ("Carré"), the
+// rest as it is.
 std::string capitals(std::string text) {
-    for (char& c : text)
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        auto const c = static_cast<unsigned char>(text[i]);
         if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
+            text[i] = static_cast<char>(c - 'a' + 'A');
+        // UTF-8's à to þ (C3 A0 to C3 BE, but ÷) are their capitals' second byte plus 0x20.
+        if (c == 0xC3 && i + 1 < text.size()) {
+            auto const next = static_cast<unsigned char>(text[i + 1]);
+            if (next >= 0xA0 && next <= 0xBE && next != 0xB7)
+                text[i + 1] = static_cast<char>(next - 0x20);
+            ++i;
+        }
+    }
     return text;
 }
 
@@ -115,8 +125,10 @@ std::vector<std::string> controls_card(Bindings const& bindings, std::optional<S
     for (Action const action : {Action::Shoot, Action::Pause})
         if (!bindings[action].buttons.empty())
             pad_line += ", " + buttons_label(bindings[action].buttons, pad, ", ");
-    pad_line += "    " + button_label(SDL_CONTROLLER_BUTTON_B, pad) + " : FERMER LA BOUTIQUE";
-    return {moves, shooting, "ENTRE LES VAGUES, CLIQUE SUR LE MARCHAND : BOUTIQUE", pause, pad_line};
+    pad_line += ", " + button_label(SDL_CONTROLLER_BUTTON_X, pad) + " : VALIDER    " +
+                button_label(SDL_CONTROLLER_BUTTON_B, pad) + " : RETOUR";
+    return {moves, shooting, "ENTRE LES VAGUES, CLIQUE SUR LE MARCHAND OU ENTRÉE : BOUTIQUE", pause,
+            pad_line};
 }
 
 } // namespace vorlix

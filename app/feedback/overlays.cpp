@@ -68,19 +68,7 @@ Overlays::Overlays(TextLayout const& text, Records const* records)
     m_buy_look = overlay(hud_layer);
     m_set_aside_notice = overlay(notice_layer);
 
-    m_pause_picture = effect_pictures::panel(1280, 720, {0, 0, 0, 165});
-    auto const title = m_text.text(TextLayout::pause_size, "PAUSE", {255, 255, 255});
-    auto const line = m_text.text(TextLayout::hint_size, "ÉCHAP POUR REPRENDRE", {230, 230, 230});
-    m_pause_picture->draw_over(*title, (1280 - title->width()) / 2, 260);
-    m_pause_picture->draw_over(*line, (1280 - line->width()) / 2, 400);
-    // Escape on a menu pauses the next game before it starts: say so, and leave JOUER,
-    // REJOUER and the result in sight.
-    m_menu_pause_picture = effect_pictures::panel(1280, menu_pause_height, {0, 0, 0, 190});
-    auto const held =
-        m_text.text(TextLayout::hint_size, "PAUSE : LA PARTIE COMMENCERA EN PAUSE", {255, 255, 255});
-    auto const resume = m_text.text(TextLayout::hud_size, "ÉCHAP POUR REPRENDRE", {230, 230, 230});
-    m_menu_pause_picture->draw_over(*held, (1280 - held->width()) / 2, 18);
-    m_menu_pause_picture->draw_over(*resume, (1280 - resume->width()) / 2, 68);
+    make_control_pictures();
     auto const buy = PowerupMenu::BUY_BUTTON_SIZE;
     m_buy_hover_picture =
         effect_pictures::panel(static_cast<int>(buy.x), static_cast<int>(buy.y), {255, 255, 255, 70});
@@ -88,9 +76,6 @@ Overlays::Overlays(TextLayout const& text, Records const* records)
         effect_pictures::panel(static_cast<int>(buy.x), static_cast<int>(buy.y), {0, 0, 0, 90});
     m_last_frame_picture = Surface::create(1280, 720);
     m_last_frame_canvas.emplace(1280, 720);
-    m_hint_picture.emplace(m_text.text(TextLayout::hint_size,
-                                       "Clique sur le marchand ou appuie sur ENTRÉE (manette : X) !",
-                                       {255, 240, 170}));
     m_ring_canvas.emplace(2 * ring_radius, 2 * ring_radius);
     m_ring_track_picture = effect_pictures::ring(ring_radius, 7, {255, 255, 255, 60});
     m_hook = std::make_unique<FrameHook>([this] { update(); });
@@ -200,11 +185,35 @@ void Overlays::set_soften_flashes(bool on) {
     m_flash_peak = on ? WorldEffects::soft_flash_peak : 1.0;
 }
 
+void Overlays::make_control_pictures() {
+    // The words name the player's own keys for the pause and the pad's own buttons.
+    std::string const resume_words = keys_label(m_bindings[Action::Pause].keys) + " POUR REPRENDRE";
+    m_pause_picture = effect_pictures::panel(1280, 720, {0, 0, 0, 165});
+    auto const title = m_text.text(TextLayout::pause_size, "PAUSE", {255, 255, 255});
+    auto const line = m_text.text(TextLayout::hint_size, resume_words, {230, 230, 230});
+    m_pause_picture->draw_over(*title, (1280 - title->width()) / 2, 260);
+    m_pause_picture->draw_over(*line, (1280 - line->width()) / 2, 400);
+    // Escape on a menu pauses the next game before it starts: say so, and leave JOUER,
+    // REJOUER and the result in sight.
+    m_menu_pause_picture = effect_pictures::panel(1280, menu_pause_height, {0, 0, 0, 190});
+    auto const held =
+        m_text.text(TextLayout::hint_size, "PAUSE : LA PARTIE COMMENCERA EN PAUSE", {255, 255, 255});
+    auto const resume = m_text.text(TextLayout::hud_size, resume_words, {230, 230, 230});
+    m_menu_pause_picture->draw_over(*held, (1280 - held->width()) / 2, 18);
+    m_menu_pause_picture->draw_over(*resume, (1280 - resume->width()) / 2, 68);
+    m_hint_picture.emplace(m_text.text(TextLayout::hint_size,
+                                       "Clique sur le marchand ou appuie sur ENTRÉE (manette : " +
+                                           button_label(SDL_CONTROLLER_BUTTON_X, m_pad) + ") !",
+                                       {255, 240, 170}));
+}
+
 void Overlays::set_controls(Bindings const& bindings, std::optional<SDL_GameControllerType> pad) {
     if (bindings == m_bindings && pad == m_pad)
         return;
     m_bindings = bindings;
     m_pad = pad;
+    // A pause showing takes the new words at its next frame (watch_pause).
+    make_control_pictures();
     // Changed on the start screen (from the options), the card follows at once.
     if (m_controls->image && m_controls->image->width() > 0)
         show_controls();

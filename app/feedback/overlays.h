@@ -69,6 +69,7 @@ private:
     void show_set_aside_notice();
     void show_best_score();
     void show_controls();
+    void make_control_pictures();
     void show_result(GameResult const& result);
     void mark_loss();
     // A lasting sprite in the UI group, shown by giving it a picture.

@@ -359,7 +359,7 @@ RefPtr<Surface> OptionsScreen::picture(std::vector<MenuItem> const& items,
                                        std::optional<std::size_t> lit) const {
     auto const& text = m_menus.text();
     auto const pad = m_pad ? m_pad() : std::nullopt;
-    auto screen = effect_pictures::panel(Game::window_width, Game::window_height, {8, 10, 24, 225});
+    auto screen = effect_pictures::panel(Game::window_width, Game::window_height, {8, 10, 24, 242});
     auto const title = text.text(TextLayout::banner_size, "OPTIONS", {255, 230, 140});
     screen->draw_over(*title, (Game::window_width - title->width()) / 2, 24);
 

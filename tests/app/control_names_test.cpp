@@ -37,9 +37,9 @@ TEST(ControlNamesTest, the_controls_card_follows_the_bindings) {
     using Lines = std::vector<std::string>;
     EXPECT_EQ(controls_card(default_bindings(), std::nullopt),
               (Lines{"HAUT BAS OU W S : DÉPLACER LE FEU", "ESPACE OU CLIC GAUCHE : LANCER DES DRAGONS",
-                     "ENTRE LES VAGUES, CLIQUE SUR LE MARCHAND : BOUTIQUE",
+                     "ENTRE LES VAGUES, CLIQUE SUR LE MARCHAND OU ENTRÉE : BOUTIQUE",
                      "ÉCHAP : PAUSE    M : SON    F11 : PLEIN ÉCRAN",
-                     "MANETTE : STICK, A, START    B : FERMER LA BOUTIQUE"}));
+                     "MANETTE : STICK, A, START, X : VALIDER    B : RETOUR"}));
 
     Bindings bindings = default_bindings();
     bindings.bind(Action::Up, SDLK_i);
@@ -51,7 +51,7 @@ TEST(ControlNamesTest, the_controls_card_follows_the_bindings) {
     EXPECT_EQ(card[0], "O BAS OU I S : DÉPLACER LE FEU") << "paired as they lie";
     EXPECT_EQ(card[1], "CLIC GAUCHE : LANCER DES DRAGONS");
     EXPECT_EQ(card[3], "ÉCHAP OU P : PAUSE    M : SON    F11 : PLEIN ÉCRAN");
-    EXPECT_EQ(card[4], "MANETTE : STICK, TRIANGLE, CROIX, OPTIONS    ROND : FERMER LA BOUTIQUE");
+    EXPECT_EQ(card[4], "MANETTE : STICK, TRIANGLE, CROIX, OPTIONS, CARRÉ : VALIDER    ROND : RETOUR");
 
     bindings[Action::Down].keys = {SDLK_k};
     EXPECT_EQ(controls_card(bindings, std::nullopt)[0], "O OU I : MONTER    K : DESCENDRE");

@@ -593,6 +593,26 @@ TEST_F(FeedbackTest, the_start_screen_shows_the_controls_below_jouer) {
     launch(2);
 }
 
+// Bound anew (from the options, over the start screen), the card names the new keys at once.
+TEST_F(FeedbackTest, the_controls_card_follows_the_bindings_at_once) {
+    Rect const first_line{300, 456, 680, 24};
+    int before = 0;
+    at_frame(0, [&] {
+        before = count_on_screen(first_line, {255, 255, 255});
+        EXPECT_GT(before, 100);
+        Settings settings = session().settings();
+        settings.bindings.bind(Action::Up, SDLK_i);
+        settings.bindings.bind(Action::Up, SDLK_o);
+        session().change_settings(settings);
+    });
+    at_frame(1, [&] {
+        int const after = count_on_screen(first_line, {255, 255, 255});
+        EXPECT_GT(after, 100);
+        EXPECT_NE(after, before) << "\"O BAS OU I S\" in place of \"HAUT BAS OU W S\"";
+    });
+    launch(2);
+}
+
 TEST_F(FeedbackTest, the_fire_flashes_when_it_blocks_a_shot) {
     at_frame(0, [&] {
         EXPECT_EQ(count<WizardProjectileEntity>(), 0u);
