@@ -4,15 +4,14 @@
 // settings M writes come back after a reload, and the page reports no error.
 //   node tools/web/browser_smoke.mjs build/web
 // Environment: VORLIX_CHROMIUM (default /usr/bin/chromium).
-import fs from "node:fs";
 import path from "node:path";
 import puppeteer from "puppeteer-core";
+import { distinct_colours, find_fire, picture, pixels, sleep } from "./browser.mjs";
 import { serve } from "./serve.mjs";
 
 const folder = path.resolve(process.argv[2] ?? "build/web");
 // Larger than the picture and of another shape, so that the clicks go through the letterbox.
 const viewport = { width: 1600, height: 1000 };
-const picture = { width: 1280, height: 720 };
 
 const failures = [];
 function check(condition, what) {
@@ -27,22 +26,6 @@ function on_page(x, y) {
            y: (viewport.height - picture.height * scale) / 2 + y * scale };
 }
 
-// The canvas as the player sees it, back at the picture's size: RGBA bytes.
-async function pixels(page) {
-  const shot = await (await page.$("#canvas")).screenshot({ encoding: "base64" });
-  return page.evaluate(async (data, width, height) => {
-    const image = new Image();
-    image.src = "data:image/png;base64," + data;
-    await image.decode();
-    const scratch = document.createElement("canvas");
-    scratch.width = width;
-    scratch.height = height;
-    const context = scratch.getContext("2d");
-    context.drawImage(image, 0, 0, width, height);
-    return Array.from(context.getImageData(0, 0, width, height).data);
-  }, shot, picture.width, picture.height);
-}
-
 function brightness(rgba, left = 0, top = 0, right = picture.width, bottom = picture.height) {
   let sum = 0;
   for (let y = top; y < bottom; ++y)
@@ -52,48 +35,6 @@ function brightness(rgba, left = 0, top = 0, right = picture.width, bottom = pic
     }
   return sum / (3 * (right - left) * (bottom - top));
 }
-
-function distinct_colours(rgba) {
-  const colours = new Set();
-  for (let i = 0; i < rgba.length; i += 4 * 7) colours.add((rgba[i] << 16) | (rgba[i + 1] << 8) | rgba[i + 2]);
-  return colours.size;
-}
-
-// Where the fire's own picture (90x90 in the game) best matches the screen near its
-// column: its top left corner, and the mean difference over its opaque pixels.
-async function find_fire(page, rgba) {
-  const sprite = fs.readFileSync(new URL("../../assets/sprites/fire.png", import.meta.url)).toString("base64");
-  const template = await page.evaluate(async (data) => {
-    const image = new Image();
-    image.src = "data:image/png;base64," + data;
-    await image.decode();
-    const scratch = document.createElement("canvas");
-    scratch.width = scratch.height = 90;
-    const context = scratch.getContext("2d");
-    context.drawImage(image, 0, 0, 90, 90);
-    return Array.from(context.getImageData(0, 0, 90, 90).data);
-  }, sprite);
-  const opaque = [];
-  for (let y = 0; y < 90; y += 3)
-    for (let x = 0; x < 90; x += 3)
-      if (template[4 * (y * 90 + x) + 3] > 240) opaque.push([x, y]);
-  let best = { x: 0, y: 0, cost: Infinity };
-  for (let top = 0; top <= picture.height - 90; top += 2)
-    for (let left = 960; left <= 1080; left += 2) {
-      let cost = 0;
-      for (const [x, y] of opaque) {
-        const a = 4 * (y * 90 + x);
-        const b = 4 * ((top + y) * picture.width + left + x);
-        cost += Math.abs(template[a] - rgba[b]) + Math.abs(template[a + 1] - rgba[b + 1]) +
-                Math.abs(template[a + 2] - rgba[b + 2]);
-      }
-      cost /= 3 * opaque.length;
-      if (cost < best.cost) best = { x: left, y: top, cost };
-    }
-  return best;
-}
-
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 async function wait_for(predicate, ms, what) {
   const end = Date.now() + ms;
