@@ -8,6 +8,7 @@
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/whole_number.h"
+#include "engine/platform/host.h"
 #include "engine/platform/replay/replay.h"
 #include "engine/platform/replay/replay_platform.h"
 #include "engine/platform/scripted/scripted_platform.h"
@@ -18,6 +19,7 @@
 
 #include <exception>
 #include <memory>
+#include <utility>
 
 #ifndef VORLIX_VERSION
 #error "The build gives the project's version in VORLIX_VERSION."
@@ -163,90 +165,152 @@ private:
     std::string m_music;
 };
 
-// Plays the kept game of `file` in the window: the run's games before it unseen and
-// silent, then the game at its pace with its sounds, its last picture for two seconds.
-// Escape or the pad's B leaves. Nothing is written. Whether the window was closed.
-bool watch_game(Platform& window, std::filesystem::path const& file, Loudness loudness, std::FILE* err) {
-    Replay replay;
-    try {
-        replay = Replay::read(file);
-    } catch (FatalError const& error) {
-        report_error(error.what(), err);
-        return false;
-    }
-    int const start = static_cast<int>(replay.game_start.value_or(0));
-    std::uint64_t const seed = replay.seed;
-    auto owned =
-        std::make_unique<ReplayPlatform>(std::make_unique<LentPlatform>(window), std::move(replay), true);
-    ReplayPlatform& platform = *owned;
-    platform.show_from(start);
-    platform.leave_on = [](Event const& event) {
-        return event.type == EventType::KeyPress && (event.key == SDLK_ESCAPE || event.key == back_key);
-    };
-    platform.linger_ms = 2000;
-    SessionOptions options;
-    options.errors = err;
-    options.fps_cap = 0;
-    options.sound = true;
-    Session session(std::move(owned), std::make_unique<SystemRandom>(seed), options);
-    WatchedSound sound(session, loudness);
-    platform.on_shown = [&sound] { sound.shown(); };
-    session.launch({.sound = &sound});
-    return platform.window_closed();
-}
-
 // Runs for the player, one after another on the same window, until it is closed: a run
-// played (written to `writer` when recording), and from its records screen a game
-// watched, after which a new run comes back to the records screen.
-void play_for_the_player(ProgramOptions const& options, std::uint64_t seed, ReplayWriter* writer,
-                         std::FILE* err) {
-    std::unique_ptr<Platform> const window = window_platform();
-    Loudness loudness;
-    bool back_from_watching = false;
-    for (;;) {
+// played (written to `writer` when recording); from its records screen a game watched, after
+// which a new run comes back to the records screen; and a replay the player hands a page,
+// watched at once, after which a new run starts.
+class PlayerRuns final : public host::Frames {
+public:
+    PlayerRuns(ProgramOptions const& options, std::uint64_t seed, ReplayWriter* writer, std::FILE* err)
+        : m_options(options), m_writer(writer), m_err(err), m_window(window_platform()) {
+        begin_run(seed, false);
+    }
+
+    bool frame() override {
+        // A recording holds one run: it takes no file to watch.
+        if (auto handed = m_writer ? std::nullopt : host::take_handed_file()) {
+            m_session->end();
+            m_to_watch = std::move(handed);
+            m_from_records = false;
+            return next();
+        }
+        return m_session->frame() || next();
+    }
+    Game& pacing() override { return m_session->game(); }
+
+private:
+    // After a run or a watched game has ended: what comes next, if anything.
+    bool next() {
+        bool const watched = m_replay != nullptr;
+        bool const closed = watched ? m_replay->window_closed() : m_lent->window_closed();
+        if (!watched)
+            if (Audio* audio = m_session->audio())
+                m_loudness = {audio->music_volume(), audio->effects_volume(), audio->muted()};
+        let_go();
+        if (closed)
+            return false;
+        auto const file = std::exchange(m_to_watch, std::nullopt);
+        if (file && watch(*file))
+            return true;
+        // A run ends by itself only when its window closes.
+        if (!watched && !file)
+            return false;
+        // Back from watching, or from a file that could not be: a new run.
+        begin_run(SystemRandom::true_random_seed(), m_from_records);
+        return true;
+    }
+
+    void begin_run(std::uint64_t seed, bool records_open) {
         SessionOptions session_options;
-        session_options.errors = err;
+        session_options.errors = m_err;
         session_options.sound = true;
-        if (options.mute)
+        session_options.kept_audio = &m_audio;
+        if (m_options.mute)
             session_options.muted = true;
-        session_options.volume = options.volume;
+        session_options.volume = m_options.volume;
         session_options.config_folder = storage::config_folder();
         session_options.data_folder = storage::data_folder();
         // Each run keeps its games as replays.
         session_options.seed = seed;
-        auto lent = std::make_unique<LentPlatform>(*window);
-        LentPlatform& platform = *lent;
-        std::optional<std::filesystem::path> to_watch;
-        bool closed = false;
-        {
-            Session session(std::move(lent), std::make_unique<SystemRandom>(seed), session_options);
-            if (writer) {
-                session.game().on_frame_end = [writer](std::span<Event const> events,
-                                                       std::uint64_t elapsed_ms) {
-                    writer->frame(static_cast<std::uint32_t>(elapsed_ms), events);
-                };
-            }
-            LaunchOptions launch{.menus = true};
-            // A recording holds one run: it offers no game to watch.
-            if (!writer)
-                launch.watch = [&](std::filesystem::path const& replay) {
-                    to_watch = replay;
-                    platform.end_session();
-                };
-            launch.records_open = back_from_watching;
-            session.launch(launch);
-            if (Audio* audio = session.audio())
-                loudness = {audio->music_volume(), audio->effects_volume(), audio->muted()};
-            closed = platform.window_closed();
+        auto lent = std::make_unique<LentPlatform>(*m_window);
+        m_lent = lent.get();
+        m_session =
+            std::make_unique<Session>(std::move(lent), std::make_unique<SystemRandom>(seed), session_options);
+        if (m_writer) {
+            m_session->game().on_frame_end = [writer = m_writer](std::span<Event const> events,
+                                                                 std::uint64_t elapsed_ms) {
+                writer->frame(static_cast<std::uint32_t>(elapsed_ms), events);
+            };
         }
-        if (!to_watch || closed)
-            return;
-        if (watch_game(*window, *to_watch, loudness, err))
-            return;
-        back_from_watching = true;
-        seed = SystemRandom::true_random_seed();
+        LaunchOptions launch{.menus = true};
+        if (!m_writer) {
+            launch.watch = [this](std::filesystem::path const& replay) {
+                m_to_watch = replay;
+                m_from_records = true;
+                m_lent->end_session();
+            };
+            if (host::offers_files())
+                launch.offer = [this](std::filesystem::path const& replay) {
+                    if (!host::offer_file(replay, replay.filename().string()))
+                        report_error("Cannot hand over " + replay.string(), m_err);
+                };
+        }
+        launch.records_open = records_open;
+        m_session->begin(launch);
     }
-}
+
+    // Plays the kept game of `file` in the window: the run's games before it unseen and
+    // silent, then the game at its pace with its sounds, its last picture for two seconds.
+    // Escape or the pad's B leaves. Nothing is written. False when the file cannot be read.
+    bool watch(std::filesystem::path const& file) {
+        Replay replay;
+        try {
+            replay = Replay::read(file);
+        } catch (FatalError const& error) {
+            report_error(error.what(), m_err);
+            return false;
+        }
+        int const start = static_cast<int>(replay.game_start.value_or(0));
+        std::uint64_t const seed = replay.seed;
+        auto owned = std::make_unique<ReplayPlatform>(std::make_unique<LentPlatform>(*m_window),
+                                                      std::move(replay), true);
+        m_replay = owned.get();
+        m_replay->show_from(start);
+        m_replay->leave_on = [](Event const& event) {
+            return event.type == EventType::KeyPress && (event.key == SDLK_ESCAPE || event.key == back_key);
+        };
+        m_replay->linger_ms = 2000;
+        SessionOptions options;
+        options.errors = m_err;
+        options.fps_cap = 0;
+        options.sound = true;
+        options.kept_audio = &m_audio;
+        m_session =
+            std::make_unique<Session>(std::move(owned), std::make_unique<SystemRandom>(seed), options);
+        m_sound = std::make_unique<WatchedSound>(*m_session, m_loudness);
+        m_replay->on_shown = [sound = m_sound.get()] { sound->shown(); };
+        m_session->begin({.sound = m_sound.get()});
+        return true;
+    }
+
+    // The ended run or watched game, let go of before the next is made: one game at a time.
+    void let_go() {
+        m_sound.reset();
+        m_session.reset();
+        // The kept audio plays on: its loop goes, as a run's end took it before.
+        if (m_audio)
+            m_audio->stop_music();
+        m_lent = nullptr;
+        m_replay = nullptr;
+    }
+
+    ProgramOptions const& m_options;
+    ReplayWriter* m_writer;
+    std::FILE* m_err;
+    std::unique_ptr<Platform> const m_window;
+    // One device for every run on the window, opened by the first.
+    std::optional<Audio> m_audio;
+    Loudness m_loudness;
+    // The run played or the game watched, on the window; one of its platforms below.
+    std::unique_ptr<Session> m_session;
+    LentPlatform* m_lent = nullptr;
+    ReplayPlatform* m_replay = nullptr;
+    // A watched game's sounds; let go of before its session.
+    std::unique_ptr<WatchedSound> m_sound;
+    std::optional<std::filesystem::path> m_to_watch;
+    // Whether the game to watch was chosen on the records screen, which a new run then opens.
+    bool m_from_records = false;
+};
 
 void play(ProgramOptions const& options, std::FILE* err) {
     // Resolved before anything opens, so a missing asset directory is told at once.
@@ -256,7 +320,9 @@ void play(ProgramOptions const& options, std::FILE* err) {
         std::unique_ptr<ReplayWriter> writer;
         if (options.mode == ProgramOptions::Mode::Record)
             writer = std::make_unique<ReplayWriter>(options.file, seed);
-        play_for_the_player(options, seed, writer.get(), err);
+        PlayerRuns runs(options, seed, writer.get(), err);
+        // A page cannot block: there the browser calls the frames, and this does not come back.
+        host::run_frames(runs);
         if (writer)
             writer->finish();
         return;

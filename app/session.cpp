@@ -4,7 +4,9 @@
 #include "app/lent_platform.h"
 #include "app/menus/records_screen.h"
 #include "engine/core/app_name.h"
+#include "engine/core/contract.h"
 #include "engine/core/log.h"
+#include "engine/platform/host.h"
 #include "engine/platform/sdl/sdl_platform.h"
 #include "engine/systems/world.h"
 #include "game/vorlix.h"
@@ -144,13 +146,20 @@ std::optional<SDL_GameControllerType> Session::pad_type() {
 void Session::open_audio() {
     if (!m_options.sound || m_audio)
         return;
-    m_audio.emplace(game_sounds(), m_options.errors);
+    std::optional<Audio>& audio = m_options.kept_audio ? *m_options.kept_audio : m_own_audio;
+    if (!audio)
+        audio.emplace(game_sounds(), m_options.errors);
+    m_audio = &*audio;
     apply_settings();
     m_sound.emplace(*m_audio);
     m_sound->on_mute_changed = [this](bool muted) { keep_muted(muted); };
 }
 
 Session::~Session() {
+    // A run left by an exception is let go of without its systems' stop.
+    m_feedback = nullptr;
+    m_menus = nullptr;
+    m_run.reset();
     if (m_window_size_changed)
         save_settings();
 }
@@ -180,81 +189,114 @@ void Session::save_settings() {
     m_window_size_changed = false;
 }
 
-void Session::launch(LaunchOptions const& options) {
-    // Every picture first, so that a missing one stops the run before sound says anything.
-    load_game_pictures();
-    open_audio();
-    set_up_game();
-    // Records first, so that the game-over screen shows the game already kept.
+// What a launched run holds besides the game, in the order it is made; let go of in the
+// reverse order when the run ends.
+struct Session::Run {
+    LaunchOptions options;
     std::optional<KeptReplays> replays;
-    if (m_scores && m_options.seed)
-        replays.emplace(*m_options.data_folder, *m_options.seed, m_options.errors);
     std::optional<Records> records;
-    if (m_scores)
-        records.emplace(*m_scores, replays ? &*replays : nullptr);
-    // The run's frames go to whoever listened before (a recording), then to the kept
-    // replays, until the run ends however it ends.
-    struct Listening {
-        Game& game;
-        decltype(Game::on_frame_end) before = game.on_frame_end;
-        ~Listening() { game.on_frame_end = before; }
-    } const listening{m_game};
-    if (replays)
-        m_game.on_frame_end = [&listening, &replays](std::span<Event const> events,
-                                                     std::uint64_t elapsed_ms) {
-            if (listening.before)
-                listening.before(events, elapsed_ms);
-            replays->frame(static_cast<std::uint32_t>(elapsed_ms), events);
-        };
+    // The run's frames went to whoever listened before (a recording): they go back there.
+    decltype(Game::on_frame_end) listened_before;
     // Made once opened and kept for the run; it outlives the menus, which hold it while it
     // shows.
     std::shared_ptr<OptionsScreen> options_screen;
     // Before the feedback, whose pause band its buttons lie on.
     std::optional<Menus> menus;
+    std::optional<Feedback> feedback;
+};
+
+void Session::launch(LaunchOptions const& options) {
+    begin(options);
+    struct Frames final : host::Frames {
+        Session& session;
+        explicit Frames(Session& session) : session(session) {}
+        bool frame() override { return session.frame(); }
+        Game& pacing() override { return session.game(); }
+    } frames{*this};
+    // A page cannot block: there the browser calls the frames, and this does not come back.
+    host::run_frames(frames);
+}
+
+void Session::begin(LaunchOptions const& launch) {
+    verify(!m_run, "A session runs once at a time.");
+    // Every picture first, so that a missing one stops the run before sound says anything.
+    load_game_pictures();
+    open_audio();
+    set_up_game();
+    m_run = std::make_unique<Run>();
+    Run& run = *m_run;
+    run.options = launch;
+    LaunchOptions const& options = run.options;
+    // Records first, so that the game-over screen shows the game already kept.
+    if (m_scores && m_options.seed)
+        run.replays.emplace(*m_options.data_folder, *m_options.seed, m_options.errors);
+    if (m_scores)
+        run.records.emplace(*m_scores, run.replays ? &*run.replays : nullptr);
+    // The run's frames go to whoever listened before (a recording), then to the kept
+    // replays, until the run ends however it ends.
+    run.listened_before = m_game.on_frame_end;
+    if (run.replays)
+        m_game.on_frame_end = [&run](std::span<Event const> events, std::uint64_t elapsed_ms) {
+            if (run.listened_before)
+                run.listened_before(events, elapsed_ms);
+            run.replays->frame(static_cast<std::uint32_t>(elapsed_ms), events);
+        };
     if (options.menus)
-        menus.emplace();
-    m_menus = menus ? &*menus : nullptr;
-    struct Forget {
-        Menus*& menus;
-        ~Forget() { menus = nullptr; }
-    } const forget{m_menus};
-    if (menus && records) {
+        run.menus.emplace();
+    m_menus = run.menus ? &*run.menus : nullptr;
+    if (run.menus && run.records) {
         auto const open_records =
-            RecordsScreen::add_to(*menus, *records, options.watch, m_told_replays, m_options.errors);
+            RecordsScreen::add_to(*run.menus, *run.records, {.watch = options.watch, .offer = options.offer},
+                                  m_told_replays, m_options.errors);
         if (options.records_open)
             open_records();
     }
-    std::optional<Feedback> feedback;
     if (options.feedback) {
         SoundSink* sound = options.sound ? options.sound : m_sound ? &*m_sound : nullptr;
-        feedback.emplace(sound, records ? &*records : nullptr);
+        run.feedback.emplace(sound, run.records ? &*run.records : nullptr);
     }
-    m_feedback = feedback ? &*feedback : nullptr;
-    struct ForgetFeedback {
-        Feedback*& feedback;
-        ~ForgetFeedback() { feedback = nullptr; }
-    } const forget_feedback{m_feedback};
+    m_feedback = run.feedback ? &*run.feedback : nullptr;
     apply_settings();
     // The options belong to a run played for the player, whose settings are kept.
-    if (menus && m_settings_file) {
-        auto const open_options = [this, &menus, &options_screen] {
-            if (!options_screen) {
+    if (run.menus && m_settings_file) {
+        auto const open_options = [this, &run] {
+            if (!run.options_screen) {
                 OptionsPanel::Target target{
                     .settings = [this] { return settings(); },
                     .change = [this](Settings const& changed) { change_settings(changed); },
                     .capture = [this](bool on) { capture_controls(on); },
                     .back = {},
                 };
-                options_screen =
-                    std::make_shared<OptionsScreen>(*menus, std::move(target), [this] { return pad_type(); });
+                run.options_screen = std::make_shared<OptionsScreen>(*run.menus, std::move(target),
+                                                                     [this] { return pad_type(); });
             }
-            if (menus->top() != options_screen.get())
-                menus->open(options_screen);
+            if (run.menus->top() != run.options_screen.get())
+                run.menus->open(run.options_screen);
         };
-        menus->add_button(MenuPlace::StartScreen, "OPTIONS", open_options);
-        menus->add_button(MenuPlace::Pause, "OPTIONS", open_options);
+        run.menus->add_button(MenuPlace::StartScreen, "OPTIONS", open_options);
+        run.menus->add_button(MenuPlace::Pause, "OPTIONS", open_options);
     }
-    m_game.start();
+    m_game.begin();
+}
+
+bool Session::frame() {
+    verify(m_run != nullptr, "A session's frames come after its begin.");
+    if (m_game.run_frame())
+        return true;
+    end();
+    return false;
+}
+
+void Session::end() {
+    if (!m_run)
+        return;
+    m_game.finish();
+    m_feedback = nullptr;
+    m_menus = nullptr;
+    m_run->feedback.reset();
+    m_run->menus.reset();
+    m_game.on_frame_end = m_run->listened_before;
+    m_run.reset();
 }
 
 } // namespace vorlix

@@ -41,6 +41,9 @@ struct LaunchOptions {
     // With the menus and the records: a REGARDER button on each best score whose replay
     // plays, which hands the replay's file here; none shows no such button.
     std::function<void(std::filesystem::path const& replay)> watch = {};
+    // With the menus and the records: a TÉLÉCHARGER button beside each REGARDER, which hands
+    // the replay's file here to give it to the player; none shows no such button.
+    std::function<void(std::filesystem::path const& replay)> offer = {};
     // The records screen open from the start, as a run that comes back from watching has it.
     bool records_open = false;
 };
@@ -55,6 +58,10 @@ struct SessionOptions {
     // Sound and music through the audio device; off, the run is silent and opens no device
     // (a headless replay, most tests).
     bool sound = false;
+    // Where the audio is kept from run to run: the first run with sound opens it there, the
+    // runs after play on it (a page's audio cannot be closed and opened again safely, and
+    // a desktop's need not be). Unset, a run with sound opens its own. Outlives the session.
+    std::optional<Audio>* kept_audio = nullptr;
     // For this run only, over the settings (--volume, --mute); never written.
     std::optional<int> volume{};
     std::optional<bool> muted{};
@@ -77,7 +84,7 @@ public:
 
     Game& game() { return m_game; }
     // The audio module, once the session with sound has launched.
-    Audio* audio() { return m_audio ? &*m_audio : nullptr; }
+    Audio* audio() { return m_audio; }
     // The best scores, when the session keeps them.
     BestScores* scores() { return m_scores ? &*m_scores : nullptr; }
     // The menus, while a launched run with menus plays.
@@ -86,6 +93,12 @@ public:
     // lost is kept in the best scores when the session keeps them, and as a replay when it
     // knows the seed.
     void launch(LaunchOptions const& options = {});
+    // launch() in three steps, for a caller that plays runs one after another in frames it
+    // drives: begin() up to the first frame, frame() for one (false once the run has ended
+    // and let go of what it held, as end() does), end() to end it early.
+    void begin(LaunchOptions const& options = {});
+    bool frame();
+    void end();
 
     // The settings as they hold in this run: the player's, with this run's --volume and
     // --mute over them.
@@ -138,13 +151,17 @@ private:
     std::optional<int> m_music_override;
     std::optional<int> m_effects_override;
     std::optional<bool> m_muted_override;
-    // Made after the platform and let go of before it, whose end shuts SDL down.
-    std::optional<Audio> m_audio;
+    // Made after the platform and let go of before it, whose end shuts SDL down; the run's
+    // own, or the one kept from run to run.
+    std::optional<Audio> m_own_audio;
+    Audio* m_audio = nullptr;
     std::optional<AudioSink> m_sound;
-    // The launched run's feedback, while it runs.
+    // The launched run's feedback and menus, while it runs; owned by m_run.
     Feedback* m_feedback = nullptr;
-    // Not owned: lives in launch() while the run plays.
     Menus* m_menus = nullptr;
+    // What the launched run holds, from begin() to its end; let go of first.
+    struct Run;
+    std::unique_ptr<Run> m_run;
 };
 
 } // namespace vorlix

@@ -42,8 +42,9 @@ add_custom_command(
     VERBATIM)
 add_custom_target(vorlix_web_font DEPENDS ${VORLIX_WEB_FONT})
 
-# The pictures packed with their PNG compression tightened (the same pixels, 8 % smaller).
+# The pictures packed with their PNG compression tightened (the same pixels, smaller).
 find_program(VORLIX_OPTIPNG optipng PATHS /usr/bin NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+find_program(VORLIX_ZOPFLIPNG zopflipng PATHS /usr/bin NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 set(VORLIX_WEB_ASSETS ${CMAKE_BINARY_DIR}/packed-assets)
 file(GLOB_RECURSE VORLIX_ASSET_FILES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/assets/*)
 list(FILTER VORLIX_ASSET_FILES EXCLUDE REGEX "/src/")
@@ -51,7 +52,8 @@ add_custom_command(
     OUTPUT ${CMAKE_BINARY_DIR}/packed-assets.stamp
     COMMAND ${VORLIX_PYTHON} ${PROJECT_SOURCE_DIR}/tools/web/pack_assets.py ${PROJECT_SOURCE_DIR}/assets
             ${VORLIX_WEB_ASSETS} ${CMAKE_BINARY_DIR}/packed-assets.stamp
-    DEPENDS ${PROJECT_SOURCE_DIR}/tools/web/pack_assets.py ${VORLIX_ASSET_FILES}
+    DEPENDS ${PROJECT_SOURCE_DIR}/tools/web/pack_assets.py ${PROJECT_SOURCE_DIR}/tools/pictures/png_io.py
+            ${VORLIX_ASSET_FILES}
     COMMENT "Packing the pictures and sounds"
     VERBATIM)
 add_custom_target(vorlix_web_assets DEPENDS ${CMAKE_BINARY_DIR}/packed-assets.stamp)

@@ -89,11 +89,19 @@ System& Game::find_system(std::type_index type) const {
 
 void Game::start() {
     begin();
+    struct Run final : host::Frames {
+        Game& game;
+        explicit Run(Game& game) : game(game) {}
+        bool frame() override {
+            if (game.run_frame())
+                return true;
+            game.finish();
+            return false;
+        }
+        Game& pacing() override { return game; }
+    } run{*this};
     // A page cannot block: there the browser calls the frames, and this does not come back.
-    host::hand_frames_over(*this);
-    while (run_frame()) {
-    }
-    finish();
+    host::run_frames(run);
 }
 
 void Game::begin() {
@@ -122,7 +130,7 @@ bool Game::run_frame() {
     // The renderer paints; showing what it changed is the platform's part.
     m_platform->present(renderer->render(m_platform->screen()));
     ticking->run_ticks(TickOrder::POST_RENDER);
-    std::uint64_t const elapsed_ms = clock.tick(fps_cap);
+    std::uint64_t const elapsed_ms = clock.tick(host::paces_frames() ? 0 : fps_cap);
     delta_time = static_cast<double>(elapsed_ms) * time_factor / 1000.0;
     if (on_frame_end)
         on_frame_end(event->frame_events, elapsed_ms);

@@ -16,10 +16,10 @@ web=0
 for option in "$@"; do
     case $option in
     # The browser build (tools/web.sh) also needs a compiler to WebAssembly, node, a browser,
-    # brotli for the files served compressed and optipng for the pictures packed.
+    # brotli for the files served compressed, optipng and zopflipng for the pictures packed.
     --web)
         web=1
-        packages+=(emscripten nodejs chromium python3-fonttools brotli optipng)
+        packages+=(emscripten nodejs chromium python3-fonttools brotli optipng zopfli)
         ;;
     # A release is dated by its commit and checked by Debian's lintian.
     --release) packages+=(git lintian) ;;

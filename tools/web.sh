@@ -287,7 +287,7 @@ smoke_test() {
     if [[ ! -d $web/node_modules/puppeteer-core ]]; then
         (cd "$web" && npm ci --no-audit --no-fund)
     fi
-    for script in browser_smoke browser_offline_tabs browser_audio browser_phone; do
+    for script in browser_smoke browser_offline_tabs browser_audio browser_phone browser_records; do
         [[ -z ${1:-} || $1 == "$script" ]] || continue
         echo "== $script"
         node "$web/$script.mjs" "$root/build/web" || failed=1

@@ -237,6 +237,23 @@ void Menus::move_focus(Showing const& now, int step) {
     m_focus = static_cast<std::size_t>(((static_cast<int>(m_focus) + step) % count + count) % count);
 }
 
+void Menus::move_along_row(Showing const& now, int step) {
+    if (m_focus >= now.items.size())
+        return;
+    // The nearest item beside the focused one, on its line.
+    Rect const from = now.items[m_focus].area;
+    std::optional<std::size_t> nearest;
+    for (std::size_t i = 0; i < now.items.size(); ++i) {
+        Rect const area = now.items[i].area;
+        int const distance = (area.x - from.x) * step;
+        if (area.y == from.y && distance > 0 &&
+            (!nearest || distance < (now.items[*nearest].area.x - from.x) * step))
+            nearest = i;
+    }
+    if (nearest)
+        m_focus = *nearest;
+}
+
 void Menus::press_focused(Showing const& now, std::vector<std::function<void()>>& presses,
                           std::optional<Rect>& click) {
     if (m_focus >= now.items.size())
@@ -349,10 +366,12 @@ bool Menus::take_on_screen(Event const& event, Showing const& now,
     if (is_move(event.key)) {
         move_focus(now, step_of(event.key));
     } else if (event.key == SDLK_LEFT || event.key == SDLK_RIGHT) {
+        int const step = event.key == SDLK_RIGHT ? 1 : -1;
         if (m_focus < now.items.size() && now.items[m_focus].adjust) {
             auto adjust = now.items[m_focus].adjust;
-            int const step = event.key == SDLK_RIGHT ? 1 : -1;
             presses.push_back([adjust, step] { adjust(step); });
+        } else {
+            move_along_row(now, step);
         }
     } else if (event.key == SDLK_RETURN || event.key == SDLK_KP_ENTER || event.key == SDLK_SPACE) {
         std::optional<Rect> no_click;

@@ -37,7 +37,8 @@ struct MenuItem {
     // Empty for a button of the rules: it is pressed by a left click at the area's centre,
     // handed to the rules with the frame's events.
     std::function<void()> press;
-    // Left and Right on the focused item (-1 and +1): a slider's value, or a choice.
+    // Left and Right on the focused item (-1 and +1): a slider's value, or a choice. Without
+    // it, they move the focus to the nearest item beside it on its line.
     std::function<void(int step)> adjust = {};
 };
 
@@ -125,6 +126,8 @@ private:
     void press_focused(Showing const& now, std::vector<std::function<void()>>& presses,
                        std::optional<Rect>& click);
     void move_focus(Showing const& now, int step);
+    // Left and Right on a screen's line of buttons.
+    void move_along_row(Showing const& now, int step);
     void update();
     void lay_out(MenuPlace place);
 

@@ -19,11 +19,6 @@ constexpr int title_y = 44;
 constexpr int heading_y = 112;
 constexpr int first_row_y = 148;
 constexpr int row_height = 44;
-constexpr int rank_x = 200;
-constexpr int score_right = 430;
-constexpr int wave_x = 500;
-constexpr int date_x = 620;
-constexpr Rect watch_button{880, 0, 210, 38};
 constexpr Rect back_button{460, 620, 360, 56};
 constexpr Color words{255, 255, 255};
 constexpr Color heading{190, 190, 210};
@@ -58,27 +53,45 @@ std::optional<std::filesystem::path> playable(std::filesystem::path const& path,
     return path;
 }
 
+// A row's buttons at the right; with TÉLÉCHARGER beside REGARDER, the columns move left to
+// make room.
+struct Layout {
+    int rank_x;
+    int score_right;
+    int wave_x;
+    int date_x;
+    Rect watch;
+    Rect offer;
+};
+constexpr Layout watch_only{200, 430, 500, 620, {880, 0, 210, 38}, {}};
+constexpr Layout watch_and_offer{170, 360, 400, 490, {660, 0, 200, 38}, {870, 0, 250, 38}};
+Layout const& layout(bool offers) {
+    return offers ? watch_and_offer : watch_only;
+}
+
 } // namespace
 
-std::function<void()> RecordsScreen::add_to(Menus& menus, Records const& records, Watch watch,
+std::function<void()> RecordsScreen::add_to(Menus& menus, Records const& records, Actions actions,
                                             std::shared_ptr<Told> told, std::FILE* err) {
-    auto open = [&menus, &records, watch, told, err] {
-        menus.open(std::make_shared<RecordsScreen>(menus, records, watch, told, err));
+    auto open = [&menus, &records, actions, told, err] {
+        menus.open(std::make_shared<RecordsScreen>(menus, records, actions, told, err));
     };
     menus.add_button(MenuPlace::StartScreen, "MEILLEURS SCORES", open);
     menus.add_button(MenuPlace::GameOver, "MEILLEURS SCORES", open);
     return open;
 }
 
-RecordsScreen::RecordsScreen(Menus& menus, Records const& records, Watch watch, std::shared_ptr<Told> told,
-                             std::FILE* err)
-    : m_menus(menus), m_records(records), m_table(ui_sprite(Menus::screen_layer)) {
+RecordsScreen::RecordsScreen(Menus& menus, Records const& records, Actions actions,
+                             std::shared_ptr<Told> told, std::FILE* err)
+    : m_menus(menus), m_records(records), m_offers(static_cast<bool>(actions.offer)),
+      m_table(ui_sprite(Menus::screen_layer)) {
+    bool const buttons = actions.watch || actions.offer;
     auto const& table = records.scores().table();
     auto const newest = records.last_game().index;
     auto const folder = records.replays_folder();
     for (std::size_t i = 0; i < table.size(); ++i) {
         Row row{table[i], std::nullopt, newest == i};
-        if (watch && folder && !table[i].replay.empty()) {
+        if (buttons && folder && !table[i].replay.empty()) {
             std::string problem;
             row.replay = playable(*folder / table[i].replay, problem);
             if (!row.replay && told->insert(table[i].replay).second)
@@ -95,9 +108,17 @@ RecordsScreen::RecordsScreen(Menus& menus, Records const& records, Watch watch, 
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
         if (!m_rows[i].replay)
             continue;
-        Rect area = watch_button;
-        area.y = first_row_y + static_cast<int>(i) * row_height + (row_height - area.h) / 2 - 3;
-        add_button(area, "REGARDER", [watch, path = *m_rows[i].replay] { watch(path); });
+        auto in_row = [&](Rect area) {
+            area.y = first_row_y + static_cast<int>(i) * row_height + (row_height - area.h) / 2 - 3;
+            return area;
+        };
+        auto const& path = *m_rows[i].replay;
+        if (actions.watch)
+            add_button(in_row(layout(m_offers).watch), "REGARDER",
+                       [watch = actions.watch, path] { watch(path); });
+        if (actions.offer)
+            add_button(in_row(layout(m_offers).offer), "TÉLÉCHARGER",
+                       [offer = actions.offer, path] { offer(path); });
     }
     add_button(back_button, "RETOUR", [this] { back(); });
 }
@@ -135,21 +156,22 @@ RefPtr<Surface> RecordsScreen::table_picture() const {
         put(none, panel.x + (panel.w - (none ? none->width() : 0)) / 2, 320);
         return picture;
     }
+    Layout const& columns = layout(m_offers);
     auto const score_heading = text.text(TextLayout::hud_size, "SCORE", heading);
-    put(score_heading, score_right - (score_heading ? score_heading->width() : 0), heading_y);
-    put(text.text(TextLayout::hud_size, "VAGUE", heading), wave_x, heading_y);
-    put(text.text(TextLayout::hud_size, "DATE", heading), date_x, heading_y);
+    put(score_heading, columns.score_right - (score_heading ? score_heading->width() : 0), heading_y);
+    put(text.text(TextLayout::hud_size, "VAGUE", heading), columns.wave_x, heading_y);
+    put(text.text(TextLayout::hud_size, "DATE", heading), columns.date_x, heading_y);
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
         Row const& row = m_rows[i];
         int const y = first_row_y + static_cast<int>(i) * row_height;
         Color const colour = row.newest ? newest : words;
         if (row.newest)
             picture->fill_rect({10, y - panel.y - 4, panel.w - 20, row_height - 4}, Color{90, 70, 20, 200});
-        put(text.text(TextLayout::hint_size, std::to_string(i + 1) + ".", colour), rank_x, y);
+        put(text.text(TextLayout::hint_size, std::to_string(i + 1) + ".", colour), columns.rank_x, y);
         auto const score = text.text(TextLayout::hint_size, std::to_string(row.record.score), colour);
-        put(score, score_right - (score ? score->width() : 0), y);
-        put(text.text(TextLayout::hint_size, std::to_string(row.record.wave), colour), wave_x, y);
-        put(text.text(TextLayout::hint_size, french_date(row.record.date), colour), date_x, y);
+        put(score, columns.score_right - (score ? score->width() : 0), y);
+        put(text.text(TextLayout::hint_size, std::to_string(row.record.wave), colour), columns.wave_x, y);
+        put(text.text(TextLayout::hint_size, french_date(row.record.date), colour), columns.date_x, y);
     }
     return picture;
 }

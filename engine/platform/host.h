@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace vorlix {
@@ -40,11 +41,36 @@ void delay(std::uint32_t milliseconds);
 
 // The frame loop.
 
-// Called by Game::start once the game has begun. A page cannot block, so there the browser
-// takes the frames over (one at each of its animation frames, within the game's frame cap)
-// and this never returns; the caller's objects stay where they are for the frames to use.
-// On a desktop and under node it returns at once, and the caller loops.
-void hand_frames_over(Game& game);
+// Whatever plays frame after frame: one game's run, or the program's runs one after another.
+class Frames {
+public:
+    virtual ~Frames() = default;
+    // One frame; false once the frames are over, everything they held let go of.
+    virtual bool frame() = 0;
+    // The game whose frame comes next: its clock and frame cap pace the frames.
+    virtual Game& pacing() = 0;
+};
+
+// Runs `frames` until one returns false. On a desktop and under node it loops and returns.
+// A page cannot block, so there the browser calls each frame (one at each of its animation
+// frames, within the frame cap); this never returns, the caller's objects stay where they
+// are for the frames to use, and the program exits after the last frame.
+void run_frames(Frames& frames);
+// Whether run_frames paces the frames itself (a page, at the browser's animation frames):
+// a game's clock then only measures them.
+bool paces_frames();
+
+// Files a player hands over.
+
+// Files a player hands the program from outside its window (a file chosen or dropped onto
+// a page), each copied into the program's own file system: the next one's path, if any.
+// Never any on a desktop.
+std::optional<std::filesystem::path> take_handed_file();
+// Whether offer_file can hand files to the player.
+bool offers_files();
+// Hands the file at `path` to the player under `name` (a page's download); false when it
+// cannot be read. Nothing on a desktop, whose player has the file on disk already.
+bool offer_file(std::filesystem::path const& path, std::string const& name);
 
 // The file of `face`, or a FatalError that begins with `not_found`.
 std::string face_file(fonts::FaceName const& face, std::string const& not_found);

@@ -42,8 +42,26 @@ void delay(std::uint32_t milliseconds) {
     SDL_Delay(milliseconds);
 }
 
-void hand_frames_over(Game&) {
-    // The desktop's loop blocks between frames: Game::start runs it.
+bool paces_frames() {
+    return false;
+}
+
+void run_frames(Frames& frames) {
+    // The desktop's loop blocks between frames; the game's clock waits out the cap.
+    while (frames.frame()) {
+    }
+}
+
+std::optional<std::filesystem::path> take_handed_file() {
+    return std::nullopt;
+}
+
+bool offers_files() {
+    return false;
+}
+
+bool offer_file(std::filesystem::path const&, std::string const&) {
+    return false;
 }
 
 } // namespace vorlix::host

@@ -30,19 +30,14 @@ namespace {
 FramePacer pacer;
 
 void page_frame(void* argument) {
-    Game& game = *static_cast<Game*>(argument);
+    Frames& frames = *static_cast<Frames*>(argument);
     try {
-        int const cap = game.fps_cap;
-        if (!pacer.due(game.platform().ticks_ms(), cap))
+        Game& game = frames.pacing();
+        if (!pacer.due(game.platform().ticks_ms(), game.fps_cap))
             return;
-        // The browser has paced this frame: the clock only measures it.
-        game.fps_cap = 0;
-        bool const more = game.run_frame();
-        game.fps_cap = cap;
-        if (more)
+        if (frames.frame())
             return;
         emscripten_cancel_main_loop();
-        game.finish();
         emscripten_force_exit(0);
     } catch (std::exception const& error) {
         // As the desktop's program tells it before it exits with status 1.
@@ -54,17 +49,25 @@ void page_frame(void* argument) {
 
 } // namespace
 
+bool paces_frames() {
+    static bool const in_a_page = !runs_under_node();
+    return in_a_page;
+}
+
 void delay(std::uint32_t) {
     // Nothing blocks in a page: the browser calls each frame when it is due.
 }
 
-void hand_frames_over(Game& game) {
-    // Under node (replays played headless) nothing waits: the caller's own loop runs.
-    if (runs_under_node())
+void run_frames(Frames& frames) {
+    // Under node (replays played headless) nothing waits: the frames run one after another.
+    if (runs_under_node()) {
+        while (frames.frame()) {
+        }
         return;
+    }
     keep_stack_below(emscripten_stack_get_current());
     // 0: at the browser's animation frames. Throws to leave main, and never returns.
-    emscripten_set_main_loop_arg(page_frame, &game, 0, 1);
+    emscripten_set_main_loop_arg(page_frame, &frames, 0, 1);
 }
 
 } // namespace vorlix::host

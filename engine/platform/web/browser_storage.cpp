@@ -23,11 +23,27 @@ EM_JS(void, keep_browser_storage, (char const* prefix), {
     // Only the tab that holds the kept files writes them.
     if (typeof IDBFS == "undefined" || Module.keptFilesOwned !== true)
         return;
+    // One copy at a time: two in flight could finish out of order, the older copy last,
+    // and leave IndexedDB with what was written before the newest file. A file written
+    // while one runs is copied by one more when it ends.
+    var state = Module.keptFilesCopy || (Module.keptFilesCopy = { running: false, again: false });
+    if (state.running) {
+        state.again = true;
+        return;
+    }
     var told = UTF8ToString(prefix);
-    FS.syncfs(false, function(error) {
-        if (error)
-            err(told + "cannot keep the saved files in the browser: " + error);
-    });
+    var copy = function() {
+        state.running = true;
+        state.again = false;
+        FS.syncfs(false, function(error) {
+            if (error)
+                err(told + "cannot keep the saved files in the browser: " + error);
+            state.running = false;
+            if (state.again)
+                copy();
+        });
+    };
+    copy();
 });
 // clang-format on
 

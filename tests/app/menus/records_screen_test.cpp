@@ -16,6 +16,8 @@ namespace fs = std::filesystem;
 // Where the screen puts RETOUR, and the first row's REGARDER.
 constexpr Rect back_area{460, 620, 360, 56};
 constexpr Rect first_watch_area{880, 148, 210, 38};
+// With TÉLÉCHARGER beside it, where that stands.
+constexpr Rect first_offer_area{870, 148, 250, 38};
 
 // A table whose rows' replays are each in another state: one plays, one is missing, one
 // is cut, one is a whole run that keeps no game, and one row has none.
@@ -48,11 +50,13 @@ protected:
     }
 
     // The start screen with the records' button, the screen opened at once.
-    void launch_with_records(int frames) {
-        the_game().on_start([this] {
-            open = RecordsScreen::add_to(
-                *session().menus(), *records, [this](fs::path const& replay) { watched.push_back(replay); },
-                told, err.file());
+    void launch_with_records(int frames, bool offers = false) {
+        the_game().on_start([this, offers] {
+            RecordsScreen::Actions actions{
+                .watch = [this](fs::path const& replay) { watched.push_back(replay); }};
+            if (offers)
+                actions.offer = [this](fs::path const& replay) { offered.push_back(replay); };
+            open = RecordsScreen::add_to(*session().menus(), *records, actions, told, err.file());
             open();
         });
         launch(frames, {.feedback = false, .menus = true});
@@ -68,6 +72,7 @@ protected:
     std::shared_ptr<RecordsScreen::Told> told = std::make_shared<RecordsScreen::Told>();
     std::function<void()> open;
     std::vector<fs::path> watched;
+    std::vector<fs::path> offered;
 };
 
 TEST_F(RecordsScreenTest, only_a_replay_that_plays_gets_a_button_and_each_other_is_told_once) {
@@ -124,6 +129,41 @@ TEST_F(RecordsScreenTest, keys_and_clicks_watch_a_game_and_go_back) {
         EXPECT_EQ(watched.size(), 2u);
     });
     launch_with_records(17);
+}
+
+// Where files can be handed to the player (a page), TÉLÉCHARGER stands beside REGARDER on
+// each row that plays, and hands that row's replay over, by click or by key.
+TEST_F(RecordsScreenTest, a_row_offers_its_replay_beside_watching_it) {
+    at_frame(1, [&] {
+        auto const items = screen()->items();
+        ASSERT_EQ(items.size(), 3u) << "REGARDER and TÉLÉCHARGER on the one row that plays, then RETOUR";
+        EXPECT_EQ(items[1].area, first_offer_area);
+        EXPECT_EQ(items[0].area.y, first_offer_area.y);
+        EXPECT_LT(items[0].area.x + items[0].area.w, first_offer_area.x);
+        EXPECT_EQ(items[2].area, back_area);
+    });
+    click(3, first_offer_area.x + 10, first_offer_area.y + 10);
+    at_frame(5, [&] {
+        EXPECT_EQ(offered, std::vector<fs::path>{data / "replays" / good});
+        EXPECT_TRUE(watched.empty());
+        EXPECT_NE(session().menus()->top(), nullptr) << "the screen stays";
+    });
+    // The click left the focus on TÉLÉCHARGER; Left and Right go along the row.
+    tap_key(6, SDLK_LEFT);
+    tap_key(7, SDLK_RIGHT);
+    tap_key(8, SDLK_RETURN);
+    at_frame(9, [&] {
+        EXPECT_EQ(offered.size(), 2u);
+        EXPECT_TRUE(watched.empty());
+    });
+    tap_key(10, SDLK_LEFT);
+    tap_key(11, SDLK_LEFT);
+    tap_key(12, SDLK_RETURN);
+    at_frame(13, [&] {
+        EXPECT_EQ(offered.size(), 2u);
+        EXPECT_EQ(watched.size(), 1u) << "Left stops at the row's first button";
+    });
+    launch_with_records(14, true);
 }
 
 } // namespace

@@ -1,0 +1,169 @@
+// The records and their replays in the page, in headless Chromium:
+// - a game lost enters the records screen, where its row's TÉLÉCHARGER gives its replay as a
+//   file, byte for byte the one the page keeps;
+// - REGARDER plays it, Escape comes back to the records;
+// - that file, and a replay made as the desktop makes them, dropped onto the page or chosen
+//   with the page's button, play there with the very lines the game prints headless;
+// - a file that is no replay is told on the page, and the game goes on.
+//   node tools/web/browser_records.mjs build/web
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { Checks, launch, on_page, open_page, pixels, sleep, started, wait_for } from "./browser.mjs";
+import { serve } from "./serve.mjs";
+
+const folder = path.resolve(process.argv[2] ?? "build/web");
+const here = path.dirname(new URL(import.meta.url).pathname);
+const viewport = { width: 1280, height: 720 };
+const checks = new Checks("browser records test");
+const browser = await launch(["--autoplay-policy=no-user-gesture-required"]);
+const server = await serve(folder);
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), "vorlix-records-"));
+const replays = "/home/web_user/.local/share/vorlix/replays";
+
+// The lines a replay prints when the browser build plays it headless under node.
+function played_headless(file) {
+  return execFileSync("node", ["--no-experimental-fetch", path.join(here, "replay_node.mjs"), folder, file],
+                      { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] }).split("\n").filter((line) => line);
+}
+
+// A run as the desktop records it: JOUER clicked, then nothing until the coins get through.
+function desktop_replay() {
+  const frames = ["f 16 mm 640 360", "f 16 md 1 640 360", "f 16 mu 1 640 360"];
+  for (let i = 0; i < 400; ++i) frames.push("f 16");
+  return `vorlix-replay 1\nseed 42\n${frames.join("\n")}\nend ${frames.length}\n`;
+}
+
+try {
+  const { page, lines, errors } = await open_page(browser, viewport);
+  const cdp = await page.createCDPSession();
+  await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: scratch });
+  const click = async (x, y) => {
+    const at = on_page(viewport, x, y);
+    await page.mouse.click(at.x, at.y);
+  };
+  // The lines of the game that begins at `from` (its systems' start), up to the next one's.
+  const session_from = (from) => wait_for(() => lines.slice(from).some((line) => line === "System RenderingSystem started"),
+                                          30000, "a game's start");
+  const one_session = (from) => {
+    const start = lines.findIndex((line, i) => i >= from && line === "System RenderingSystem started");
+    const next = lines.findIndex((line, i) => i > start && line === "System RenderingSystem started");
+    return { start, end: next, lines: lines.slice(start, next < 0 ? undefined : next) };
+  };
+  // The records screen's panel: dark blue all over the lower left.
+  const records_shown = async () => {
+    const rgba = await pixels(page);
+    const i = 4 * (600 * 1280 + 300);
+    return rgba[i] < 40 && rgba[i + 1] < 40 && rgba[i + 2] < 60;
+  };
+
+  await page.goto(server.address, { waitUntil: "load" });
+  checks.check(await started(lines), "the game starts");
+  await sleep(500);
+  // A game at 0 is no record: play with the dragons flying, up and down the column, until one
+  // scores (the first mostly does), each lost game's REJOUER starting the next.
+  const table = () => page.evaluate(() => {
+    try {
+      return Module.FS.readFile("/home/web_user/.local/share/vorlix/best_scores.txt", { encoding: "utf8" });
+    } catch (error) {
+      return "";
+    }
+  });
+  const rows = async () => (await table()).split("\n").slice(1).filter((line) => line).length;
+  let games = 0;
+  while (games < 4 && (await rows()) === 0) {
+    const losses = lines.filter((line) => line.startsWith("Destroying FireEntity")).length;
+    await click(640, games === 0 ? 360 : 495);
+    ++games;
+    await page.keyboard.down("Space");
+    for (let sweep = 0; sweep < 12; ++sweep) {
+      const key = sweep % 2 ? "ArrowDown" : "ArrowUp";
+      await page.keyboard.down(key);
+      await sleep(700);
+      await page.keyboard.up(key);
+      if (lines.filter((line) => line.startsWith("Destroying FireEntity")).length > losses) break;
+    }
+    await page.keyboard.up("Space");
+    await wait_for(() => lines.filter((line) => line.startsWith("Destroying FireEntity")).length > losses, 60000,
+                   "the loss");
+    await sleep(1500);
+  }
+  checks.check((await rows()) === 1, `a game played enters the best scores (${games} played)`);
+  // The shell's one button on the game-over screen, under REJOUER.
+  await click(640, 608);
+  checks.check(await wait_for(records_shown, 5000, "the records"), "MEILLEURS SCORES opens the records screen");
+  const row = (await table()).split("\n")[1].split(" ");
+  const kept = row[3];
+  checks.check(await page.evaluate((file) => Module.FS.analyzePath(file).exists, `${replays}/${kept}`),
+               `the page keeps the game's replay (${kept})`);
+
+  // TÉLÉCHARGER on the first row.
+  await click(995, 167);
+  const downloaded = path.join(scratch, kept);
+  checks.check(await wait_for(() => fs.existsSync(downloaded), 10000, "the download"),
+               `TÉLÉCHARGER gives the file (${kept})`);
+  const bytes = await page.evaluate((file) => Array.from(Module.FS.readFile(file)), `${replays}/${kept}`);
+  checks.check(fs.existsSync(downloaded) && Buffer.compare(fs.readFileSync(downloaded), Buffer.from(bytes)) === 0,
+               "byte for byte the replay the page keeps");
+  const expected = played_headless(downloaded);
+
+  // REGARDER plays it in the window, Escape comes back to the records.
+  let before = lines.length;
+  await click(760, 167);
+  checks.check(await session_from(before), "REGARDER starts the game's replay");
+  await sleep(1500);
+  await page.keyboard.press("Escape");
+  checks.check(await wait_for(records_shown, 10000, "the records again"), "Escape comes back to the records");
+  const watched = one_session(before);
+  checks.check(watched.end > 0 && watched.lines.length > 6, `the watched game ended (${watched.lines.length} lines)`);
+
+  // The downloaded file dropped onto the page plays whole, as it does headless.
+  const drop = (name, text) => page.evaluate((name, text) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([text], name));
+    for (const type of ["dragenter", "dragover", "drop"])
+      document.body.dispatchEvent(new DragEvent(type, { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, name, text);
+  before = lines.length;
+  await drop(kept, fs.readFileSync(downloaded, "utf8"));
+  checks.check(await session_from(before), "a replay dropped onto the page starts playing");
+  await wait_for(() => one_session(before).end > 0, 60000, "the dropped replay's end");
+  const dropped = one_session(before);
+  checks.check(dropped.end > 0 && JSON.stringify(dropped.lines) === JSON.stringify(expected),
+               `it prints the lines it prints headless (${dropped.lines.length} against ${expected.length})`);
+
+  // A desktop replay, chosen with the page's button: the same lines as headless.
+  const desktop_file = path.join(scratch, "desktop.replay");
+  fs.writeFileSync(desktop_file, desktop_replay());
+  const desktop_expected = played_headless(desktop_file);
+  before = lines.length;
+  const [chooser] = await Promise.all([page.waitForFileChooser(), page.click("#open-replay")]);
+  await chooser.accept([desktop_file]);
+  checks.check(await session_from(before), "a replay chosen with the page's button starts playing");
+  await wait_for(() => one_session(before).end > 0, 60000, "the chosen replay's end");
+  const chosen = one_session(before);
+  checks.check(chosen.end > 0 && JSON.stringify(chosen.lines) === JSON.stringify(desktop_expected),
+               `a desktop replay plays the same (${chosen.lines.length} lines against ${desktop_expected.length})`);
+
+  // Anything else is told, and the game goes on.
+  const errors_before = errors.length;
+  await drop("notes.txt", "not a replay at all\n");
+  const said = () => page.$eval("#said", (element) => element.classList.contains("hidden") ? "" : element.textContent);
+  checks.check(await wait_for(async () => (await said()) !== "", 5000, "the notice"),
+               `a file that is no replay is told on the page ("${await said()}")`);
+  checks.check(errors.slice(errors_before).some((line) => line.includes("vorlix: Cannot replay /tmp/handed-")),
+               "and on the console, naming the file");
+  before = lines.length;
+  await sleep(1000);
+  await click(640, 360);
+  checks.check(await wait_for(() => lines.slice(before).some((line) => line.startsWith("spawnpoint")), 10000,
+                              "a game"), "the game goes on: JOUER starts a game");
+  const unexpected = errors.filter((line) => !line.includes("/tmp/handed-"));
+  checks.check(unexpected.length === 0, `no other error${unexpected.length ? ": " + unexpected : ""}`);
+} finally {
+  await browser.close();
+  await server.cut();
+  fs.rmSync(scratch, { recursive: true, force: true });
+}
+checks.finish();
