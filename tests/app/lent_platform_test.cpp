@@ -66,6 +66,7 @@ TEST(LentPlatformTest, a_watched_game_is_shown_from_its_start_lingers_and_can_be
     platform.open_window("Vorlix", 1280, 720);
     Rect const corner{0, 0, 10, 10};
     std::vector<int> presents;
+    std::vector<std::uint64_t> clock;
     int frames = 0;
     for (;; ++frames) {
         auto const events = platform.take_events();
@@ -73,6 +74,7 @@ TEST(LentPlatformTest, a_watched_game_is_shown_from_its_start_lingers_and_can_be
             break;
         platform.present(std::span(&corner, 1));
         presents.push_back(window.present_count());
+        clock.push_back(platform.ticks_ms());
         if (frames == 3) {
             EXPECT_EQ(window.last_presented(), (std::vector<Rect>{{0, 0, 1280, 720}}));
         }
@@ -80,6 +82,10 @@ TEST(LentPlatformTest, a_watched_game_is_shown_from_its_start_lingers_and_can_be
     EXPECT_EQ(shown_at, 4);
     EXPECT_EQ(presents, (std::vector<int>{0, 0, 0, 1, 2, 3, 4}));
     EXPECT_EQ(frames, 7) << "five frames, then two still ones";
+    ASSERT_EQ(clock.size(), 7u);
+    EXPECT_LT(clock[3], clock[4]);
+    EXPECT_EQ(clock[5], clock[4]) << "no time passes on the still frames: the game does not play on";
+    EXPECT_EQ(clock[6], clock[4]);
     EXPECT_FALSE(platform.left());
     EXPECT_FALSE(platform.window_closed());
 

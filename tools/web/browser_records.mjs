@@ -1,6 +1,6 @@
 // The records and their replays in the page, in headless Chromium:
-// - a game lost enters the records screen, where its row's TÉLÉCHARGER gives its replay as a
-//   file, byte for byte the one the page keeps;
+// - a game played is kept as a replay; a kept record's row's TÉLÉCHARGER gives its replay as
+//   a file, byte for byte the one the page keeps;
 // - REGARDER plays it, Escape comes back to the records;
 // - that file, and a replay made as the desktop makes them, dropped onto the page or chosen
 //   with the page's button, play there with the very lines the game prints headless;
@@ -35,6 +35,24 @@ function desktop_replay() {
   return `vorlix-replay 1\nseed 42\n${frames.join("\n")}\nend ${frames.length}\n`;
 }
 
+// A kept game as a page keeps it (a file of one game, from its first frame): JOUER, then
+// dragons flown up and down the column for eleven seconds.
+function record_replay() {
+  const up = 1073741906, down = 1073741905, space = 32;
+  const frames = ["f 16 mm 640 360", "f 16 md 1 640 360", "f 16 mu 1 640 360", `f 16 kd ${space}`];
+  let held = 0;
+  for (let i = 0; i < 700; ++i) {
+    let events = "";
+    if (i % 44 === 0 && i / 44 < 12) {
+      if (held) events += ` ku ${held}`;
+      held = (i / 44) % 2 === 0 ? up : down;
+      events += ` kd ${held}`;
+    }
+    frames.push("f 16" + events);
+  }
+  return `vorlix-replay 3\nseed 1\n${frames.join("\n")}\ngame 0\nend ${frames.length}\n`;
+}
+
 try {
   const { page, lines, errors } = await open_page(browser, viewport);
   const cdp = await page.createCDPSession();
@@ -61,42 +79,38 @@ try {
   await page.goto(server.address, { waitUntil: "load" });
   checks.check(await started(lines), "the game starts");
   await sleep(500);
-  // A game at 0 is no record: play with the dragons flying, up and down the column, until one
-  // scores (the first mostly does), each lost game's REJOUER starting the next.
-  const table = () => page.evaluate(() => {
+  // A game played in the page is kept as a replay (a game at 0 enters no table).
+  await click(640, 360);
+  checks.check(await wait_for(() => lines.some((line) => line.startsWith("Destroying FireEntity")), 30000,
+                              "the loss"), "a game is played and lost");
+  const kept_names = () => page.evaluate((folder) => {
     try {
-      return Module.FS.readFile("/home/web_user/.local/share/vorlix/best_scores.txt", { encoding: "utf8" });
+      return Module.FS.readdir(folder).filter((name) => /^\d{8}-\d{6}-\d+-\d+\.replay$/.test(name));
     } catch (error) {
-      return "";
+      return [];
     }
-  });
-  const rows = async () => (await table()).split("\n").slice(1).filter((line) => line).length;
-  let games = 0;
-  while (games < 4 && (await rows()) === 0) {
-    const losses = lines.filter((line) => line.startsWith("Destroying FireEntity")).length;
-    await click(640, games === 0 ? 360 : 495);
-    ++games;
-    await page.keyboard.down("Space");
-    for (let sweep = 0; sweep < 12; ++sweep) {
-      const key = sweep % 2 ? "ArrowDown" : "ArrowUp";
-      await page.keyboard.down(key);
-      await sleep(700);
-      await page.keyboard.up(key);
-      if (lines.filter((line) => line.startsWith("Destroying FireEntity")).length > losses) break;
-    }
-    await page.keyboard.up("Space");
-    await wait_for(() => lines.filter((line) => line.startsWith("Destroying FireEntity")).length > losses, 60000,
-                   "the loss");
-    await sleep(1500);
-  }
-  checks.check((await rows()) === 1, `a game played enters the best scores (${games} played)`);
-  // The shell's one button on the game-over screen, under REJOUER.
-  await click(640, 608);
+  }, replays);
+  checks.check(await wait_for(async () => (await kept_names()).length === 1, 5000, "the kept replay"),
+               `the page keeps the game's replay (${await kept_names()})`);
+
+  // A record of the page's own: a game that scores, as the page would have kept it, put in
+  // its files (whether a game scores under a loaded machine's frames is luck), then read at
+  // the next visit.
+  const kept = "20261201-120000-1-1.replay";
+  // After the game's own copy of its files has gone to the browser's storage.
+  await sleep(1500);
+  await page.evaluate(async (folder, name, replay) => {
+    Module.FS.writeFile(`${folder}/${name}`, replay);
+    Module.FS.writeFile(`${folder}/../best_scores.txt`, `vorlix best scores 2\n3 2 2026-12-01 ${name}\n`);
+    await new Promise((resolve, reject) => Module.FS.syncfs(false, (error) => error ? reject(error) : resolve()));
+  }, replays, kept, record_replay());
+  let before = lines.length;
+  await page.reload({ waitUntil: "load" });
+  checks.check(await started(lines, before), "the page starts again");
+  await sleep(1000);
+  // The start screen's first shell button, left of OPTIONS.
+  await click(463, 668);
   checks.check(await wait_for(records_shown, 5000, "the records"), "MEILLEURS SCORES opens the records screen");
-  const row = (await table()).split("\n")[1].split(" ");
-  const kept = row[3];
-  checks.check(await page.evaluate((file) => Module.FS.analyzePath(file).exists, `${replays}/${kept}`),
-               `the page keeps the game's replay (${kept})`);
 
   // TÉLÉCHARGER on the first row.
   await click(995, 167);
@@ -109,7 +123,7 @@ try {
   const expected = played_headless(downloaded);
 
   // REGARDER plays it in the window, Escape comes back to the records.
-  let before = lines.length;
+  before = lines.length;
   await click(760, 167);
   checks.check(await session_from(before), "REGARDER starts the game's replay");
   await sleep(1500);

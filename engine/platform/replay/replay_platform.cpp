@@ -46,13 +46,13 @@ std::vector<Event> ReplayPlatform::fetch_events() {
     if (m_window_closed || m_left)
         return {Event::close_request()};
     if (m_next_frame >= static_cast<int>(m_replay.frames.size())) {
-        // The last picture stays, on frames of their own.
+        // The last picture stays, on frames of their own in which no time passes: what the
+        // recording never played does not play on under it.
         constexpr std::uint32_t still_frame_ms = 16;
         if (m_lingered_ms >= linger_ms)
             return {Event::close_request()};
         m_lingered_ms += still_frame_ms;
         m_inner->delay_ms(still_frame_ms);
-        m_now_ms += still_frame_ms;
         return {};
     }
 
