@@ -132,15 +132,25 @@ try {
   const watched = one_session(before);
   checks.check(watched.end > 0 && watched.lines.length > 6, `the watched game ended (${watched.lines.length} lines)`);
 
-  // The downloaded file dropped onto the page plays whole, as it does headless.
+  // The downloaded file dropped onto the page plays whole, as it does headless. While a
+  // file is dragged over the page, and only then, the page says what a drop does.
+  const drop_sign = () => page.$eval("#drop", (element) => getComputedStyle(element).display !== "none");
   const drop = (name, text) => page.evaluate((name, text) => {
     const transfer = new DataTransfer();
     transfer.items.add(new File([text], name));
-    for (const type of ["dragenter", "dragover", "drop"])
+    const send = (type) =>
       document.body.dispatchEvent(new DragEvent(type, { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    send("dragenter");
+    send("dragover");
+    const shown = getComputedStyle(document.getElementById("drop")).display !== "none";
+    send("drop");
+    return shown;
   }, name, text);
+  const sign_before = await drop_sign();
   before = lines.length;
-  await drop(kept, fs.readFileSync(downloaded, "utf8"));
+  const sign_while = await drop(kept, fs.readFileSync(downloaded, "utf8"));
+  checks.check(!sign_before && sign_while && !(await drop_sign()),
+               "a file dragged over the page, and only then, shows where to drop it");
   checks.check(await session_from(before), "a replay dropped onto the page starts playing");
   await wait_for(() => one_session(before).end > 0, 60000, "the dropped replay's end");
   const dropped = one_session(before);
