@@ -8,6 +8,10 @@
 int main(int argc, char** argv) {
     vorlix::set_app_name(vorlix::game_name);
     char const* only = argc > 1 ? argv[1] : nullptr;
+    if (only && std::strcmp(only, "scene") == 0) {
+        vorlix::bench::run_scene(10);
+        return 0;
+    }
     auto wanted = [only](char const* section) { return !only || std::strcmp(only, section) == 0; };
     if (wanted("rendering"))
         vorlix::bench::run_rendering();

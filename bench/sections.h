@@ -1,12 +1,15 @@
 #pragma once
 
 // The benchmark's sections, each in its own file, in the order the program runs them;
-// `vorlix_bench <section>` runs one (rendering, collision, game).
+// `vorlix_bench <section>` runs one (rendering, collision, game). `vorlix_bench scene`
+// runs none of them: it shows the late-wave scene in a window for ten seconds and prints
+// its frames a second (the page's figure, in a browser).
 
 namespace vorlix::bench {
 
 void run_rendering();
 void run_collision();
 void run_game_frame();
+void run_scene(int seconds);
 
 } // namespace vorlix::bench
