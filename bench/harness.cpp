@@ -1,6 +1,9 @@
 #include "bench/harness.h"
 
 #include <SDL.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -9,22 +12,33 @@
 #include <limits>
 #include <vector>
 
+#ifdef __EMSCRIPTEN__
+// Microseconds of processor time node's process has used.
+EM_JS(double, node_processor_us, (), {
+    var used = process.cpuUsage();
+    return used.user + used.system;
+});
+#endif
+
 namespace vorlix::bench {
 
 namespace {
 
-// The processor time this thread used: on a shared machine, the time other processes
-// take while a case runs falls out (their traffic through the shared caches stays in).
-// Built for the browser and run under node there is no such clock: the time that passed.
+#ifdef __EMSCRIPTEN__
+TimeKind time_kind = TimeKind::wall;
+#else
+TimeKind time_kind = TimeKind::processor;
+#endif
+
 struct Clock {
     using time_point = std::chrono::duration<double, std::nano>;
     static time_point now() {
-        timespec now{};
 #ifdef __EMSCRIPTEN__
-        clock_gettime(CLOCK_MONOTONIC, &now);
-#else
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        if (time_kind == TimeKind::processor)
+            return time_point(::node_processor_us() * 1e3);
 #endif
+        timespec now{};
+        clock_gettime(time_kind == TimeKind::wall ? CLOCK_MONOTONIC : CLOCK_THREAD_CPUTIME_ID, &now);
         return time_point(static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec));
     }
 };
@@ -48,6 +62,20 @@ int sized_batch(std::function<void()> const& body) {
 }
 
 } // namespace
+
+void time_by(TimeKind kind) {
+    time_kind = kind;
+}
+
+char const* time_kind_name() {
+    if (time_kind == TimeKind::wall)
+        return "the time that passed";
+#ifdef __EMSCRIPTEN__
+    return "node's processor time";
+#else
+    return "this thread's processor time";
+#endif
+}
 
 double time_ns(std::function<void()> const& body) {
     int const batch = sized_batch(body);

@@ -14,6 +14,15 @@
 
 namespace vorlix::bench {
 
+// What the cases are timed by. Processor time leaves out the turns other processes take
+// on a shared machine: the benchmark thread's on a desktop (the default), node's whole
+// process when built for the browser, which has no clock per thread (its compiler and
+// collector threads count too). The time that passed is the default under node, and what
+// compares the two builds like with like on a quiet machine.
+enum class TimeKind { processor, wall };
+void time_by(TimeKind kind);
+char const* time_kind_name();
+
 // Median nanoseconds per call of `body`, over nine timed batches: for a case compared
 // with no other.
 double time_ns(std::function<void()> const& body);

@@ -63,6 +63,15 @@ set(VORLIX_WEB_PACKED ${VORLIX_WEB_FONT} ${CMAKE_BINARY_DIR}/packed-assets.stamp
 # Optimised for size: what a player downloads first is what a page waits for (docs/web.md
 # has the figures against -O3).
 set(CMAKE_CXX_FLAGS_RELEASE "-Os -DNDEBUG")
+# Emscripten's -Os also passes -fno-inline-functions, so that nothing but what is marked
+# inline is inlined: every std::max, accessor and RefPtr copy stays a call, many through the
+# exceptions' JavaScript wrappers. The engine and the rules, where a frame's time goes, get
+# clang's own -Os inlining back: the late-wave frame in half the time for 9 KB of brotli
+# (the menus and the rest of app/ stay as they were). -O2 is no quicker than that, and
+# bigger; -Oz at the link slows SDL's blits, which it optimises too.
+file(GLOB_RECURSE VORLIX_WEB_FRAME_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/engine/*.cpp
+     ${PROJECT_SOURCE_DIR}/game/*.cpp)
+set_source_files_properties(${VORLIX_WEB_FRAME_SOURCES} PROPERTIES COMPILE_OPTIONS -finline-functions)
 set(CMAKE_EXE_LINKER_FLAGS_RELEASE "-Os")
 
 # The page's leaner FreeType and SDL_image (tools/web.sh builds them beside the prefix), named
@@ -74,7 +83,11 @@ if(EXISTS ${VORLIX_WEB_LEAN}/libfreetype.a AND EXISTS ${VORLIX_WEB_LEAN}/libSDL2
     set(VORLIX_WEB_LEAN_LIBRARIES ${VORLIX_WEB_LEAN}/libfreetype.a ${VORLIX_WEB_LEAN}/libSDL2_image.a)
 endif()
 
-add_compile_options(-fexceptions)
+# WebAssembly's vector instructions, for the blend kernel (engine/core/blend.h), and bulk
+# memory, so that a memcpy is one instruction where Emscripten's libc calls out to
+# JavaScript from 512 bytes on. Every browser since 2023 has both (Safari from 16.4); a
+# module that uses them does not load without them, as one without WebAssembly.
+add_compile_options(-fexceptions -msimd128 -mbulk-memory)
 set(VORLIX_WEB_LINK_OPTIONS
     ${VORLIX_WEB_LEAN_LIBRARIES}
     -fexceptions

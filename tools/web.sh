@@ -3,7 +3,8 @@
 #   bash tools/web.sh build   installs what it needs, builds the libraries from Debian's
 #                             source packages once (cached) and the game into build/web/
 #   bash tools/web.sh serve   serves build/web/ on 127.0.0.1 and prints the address
-#   bash tools/web.sh test    the headless Chromium tests on build/web/
+#   bash tools/web.sh test    the pixel kernels' tests under node, then the headless
+#                             Chromium tests on build/web/
 #   bash tools/web.sh package [DIR]   build/web/ zipped as DIR/vorlix-web-<version>.zip
 #                             (default dist/), the same bytes from the same commit
 #   bash tools/web.sh bench   the page's figures (download, start, frame rate) in headless
@@ -287,12 +288,24 @@ smoke_test() {
     if [[ ! -d $web/node_modules/puppeteer-core ]]; then
         (cd "$web" && npm ci --no-audit --no-fund)
     fi
+    if [[ -z ${1:-} || $1 == kernels ]]; then
+        echo "== kernels"
+        kernel_test || failed=1
+    fi
     for script in browser_smoke browser_offline_tabs browser_audio browser_phone browser_records; do
         [[ -z ${1:-} || $1 == "$script" ]] || continue
         echo "== $script"
         node "$web/$script.mjs" "$root/build/web" || failed=1
     done
     return $failed
+}
+
+# The pixel kernels' unit tests built for the browser and run under node: the vector
+# kernel the page draws with, against SDL's own blit and the plain kernel, bit for bit.
+kernel_test() {
+    configure_game -DVORLIX_BUILD_TESTS=ON >/dev/null
+    cmake --build "$root/build/web-cmake" -j "$jobs" --target vorlix_web_tests >/dev/null
+    node "$root/build/web-cmake/tests/vorlix_web_tests.js"
 }
 
 # The page's figures in headless Chromium (beside an older build/web copy named by
@@ -312,24 +325,38 @@ bench() {
     # The page's own build folder, its objects shared: only the benchmark's are new.
     configure_game -DVORLIX_BUILD_BENCH=ON >/dev/null
     cmake --build "$root/build/web-cmake" -j "$jobs" --target vorlix_bench >/dev/null
-    local figure='late wave: game frame, all phases' desktop=() node=() turn line
-    for turn in 1 2; do
-        line=$(SDL_VIDEODRIVER=dummy "$root/build/bench/bench/vorlix_bench" game | grep -F "$figure:" | head -1)
-        desktop+=("$(sed 's/.*phases *\([0-9.]*\) \([mu]s\).*/\1 \2/' <<<"$line")")
-        # The packed files are found beside it, from its own folder.
-        line=$(cd "$root/build/web-cmake/bench" && node vorlix_bench.js game | grep -F "$figure:" | head -1)
-        node+=("$(sed 's/.*phases *\([0-9.]*\) \([mu]s\).*/\1 \2/' <<<"$line")")
+    # Turn about, each side timed by the time that passed (node has no clock per thread), and
+    # the desktop by its thread's processor time as well, which other processes do not
+    # reach. VORLIX_BENCH_TURNS sets the number of turns (default 3).
+    local wall=() cpu=() node=() turn
+    for ((turn = 0; turn < ${VORLIX_BENCH_TURNS:-3}; ++turn)); do
+        wall+=("$(late_wave_frame "$root/build/bench/bench" "$root/build/bench/bench/vorlix_bench" --wall game)")
+        node+=("$(late_wave_frame "$root/build/web-cmake/bench" node vorlix_bench.js game)")
+        cpu+=("$(late_wave_frame "$root/build/bench/bench" "$root/build/bench/bench/vorlix_bench" game)")
     done
-    echo "Late-wave game frame, desktop: ${desktop[*]}; browser build under node: ${node[*]}"
-    python3 - "${desktop[@]}" "${node[@]}" <<'PY'
+    echo "Late-wave game frame (µs), desktop, time that passed: ${wall[*]}"
+    echo "                               desktop, processor time: ${cpu[*]}"
+    echo "                  browser build under node, time that passed: ${node[*]}"
+    python3 - "${#wall[@]}" "${wall[@]}" "${cpu[@]}" "${node[@]}" <<'PY'
 import sys
-def ms(text):
-    value, unit = text.split()
-    return float(value) * (0.001 if unit == "us" else 1)
-figures = [ms(text) for text in sys.argv[1:]]
-half = len(figures) // 2
-desktop, node = min(figures[:half]), min(figures[half:])
-print(f"best of each: desktop {desktop:.3f} ms, node {node:.3f} ms: {node / desktop:.2f} times the desktop's")
+turns = int(sys.argv[1])
+figures = [float(text) for text in sys.argv[2:]]
+wall, cpu, node = (figures[i * turns:(i + 1) * turns] for i in range(3))
+print(f"best of each: desktop {min(wall):.1f} µs passed ({min(cpu):.1f} µs processor), node {min(node):.1f} µs "
+      f"passed: {min(node) / min(wall):.2f} times the desktop's, like with like "
+      f"(spread {min(node) / max(wall):.2f} to {max(node) / min(wall):.2f})")
+PY
+}
+
+# The late-wave frame's time in µs, from the benchmark run in folder $1 by the rest.
+late_wave_frame() {
+    local folder=$1 line
+    shift
+    line=$(cd "$folder" && SDL_VIDEODRIVER=dummy "$@" | grep -F 'late wave: game frame, all phases ' | head -1)
+    python3 - "$line" <<'PY'
+import re, sys
+value, unit = re.search(r"phases +([0-9.]+) ([mu]s)", sys.argv[1]).groups()
+print(f"{float(value) * (1000 if unit == 'ms' else 1):.1f}")
 PY
 }
 

@@ -3,6 +3,9 @@
 #ifdef VORLIX_X86
 #include <immintrin.h>
 #endif
+#ifdef VORLIX_WASM_SIMD
+#include <wasm_simd128.h>
+#endif
 
 namespace vorlix {
 
@@ -82,6 +85,33 @@ __attribute__((target("avx2"))) void blend_short(std::uint32_t* target, std::uin
 
 #endif
 
+#ifdef VORLIX_WASM_SIMD
+
+// blend4 in WebAssembly's vectors, lane for lane the same arithmetic. Its andnot keeps
+// what the second operand does not mask, the other way round from SSE's.
+v128_t blend4_simd128(v128_t source, v128_t target) {
+    v128_t const low_bytes = wasm_i16x8_splat(0x00ff);
+    v128_t const alpha = wasm_u32x4_shr(source, 24);
+    v128_t const weight = wasm_v128_or(alpha, wasm_i32x4_shl(alpha, 16));
+    v128_t const remainder = wasm_i16x8_sub(wasm_i16x8_splat(256), weight);
+
+    v128_t const rb =
+        wasm_u16x8_shr(wasm_i16x8_add(wasm_i16x8_mul(wasm_v128_and(target, low_bytes), remainder),
+                                      wasm_i16x8_mul(wasm_v128_and(source, low_bytes), weight)),
+                       8);
+    v128_t const ga = wasm_v128_andnot(wasm_i16x8_add(wasm_i16x8_mul(wasm_u16x8_shr(target, 8), remainder),
+                                                      wasm_i16x8_mul(wasm_u16x8_shr(source, 8), weight)),
+                                       low_bytes);
+    v128_t const blended =
+        wasm_v128_or(wasm_v128_or(rb, ga), wasm_i32x4_splat(static_cast<int>(0xff000000u)));
+
+    v128_t const opaque = wasm_i32x4_eq(alpha, wasm_i32x4_splat(255));
+    v128_t const clear = wasm_i32x4_eq(alpha, wasm_i32x4_splat(0));
+    return wasm_v128_bitselect(target, wasm_v128_bitselect(source, blended, opaque), clear);
+}
+
+#endif
+
 using Kernel = void (*)(std::uint32_t*, std::uint32_t const*, int);
 
 Kernel kernel_of(BlendKernel kernel) {
@@ -91,6 +121,10 @@ Kernel kernel_of(BlendKernel kernel) {
         return blend_pixels_sse2;
     case BlendKernel::avx2:
         return blend_pixels_avx2;
+#endif
+#ifdef VORLIX_WASM_SIMD
+    case BlendKernel::simd128:
+        return blend_pixels_simd128;
 #endif
     default:
         return blend_pixels_scalar;
@@ -124,6 +158,9 @@ std::vector<BlendKernel> const& blend_kernels() {
         found.push_back(BlendKernel::sse2);
         if (__builtin_cpu_supports("avx2"))
             found.push_back(BlendKernel::avx2);
+#endif
+#ifdef VORLIX_WASM_SIMD
+        found.push_back(BlendKernel::simd128);
 #endif
         return found;
     }();
@@ -195,6 +232,38 @@ __attribute__((target("avx2"))) void blend_pixels_avx2(std::uint32_t* target, st
     }
     if (whole != count)
         _mm256_storeu_si256(tail_to, tail);
+}
+
+#endif
+
+#ifdef VORLIX_WASM_SIMD
+
+void blend_pixels_simd128(std::uint32_t* target, std::uint32_t const* source, int count) {
+    if (count < 4) {
+        blend_pixels_scalar(target, source, count);
+        return;
+    }
+    // As the AVX2 kernel: a run that is not whole steps of four ends with a step that
+    // overlaps the one before, blended from the target as it was and stored last.
+    int const whole = count & ~3;
+    std::uint32_t* const tail_to = target + count - 4;
+    v128_t tail = wasm_i32x4_splat(0);
+    if (whole != count)
+        tail = blend4_simd128(wasm_v128_load(source + count - 4), wasm_v128_load(tail_to));
+    v128_t const opaque = wasm_i32x4_splat(static_cast<int>(0xff000000u));
+    for (int i = 0; i < whole; i += 4) {
+        v128_t const s = wasm_v128_load(source + i);
+        // Whole steps of opaque or clear pixels need no arithmetic.
+        if (wasm_i32x4_all_true(wasm_i32x4_eq(wasm_v128_and(s, opaque), opaque))) {
+            wasm_v128_store(target + i, s);
+            continue;
+        }
+        if (!wasm_v128_any_true(wasm_v128_and(s, opaque)))
+            continue;
+        wasm_v128_store(target + i, blend4_simd128(s, wasm_v128_load(target + i)));
+    }
+    if (whole != count)
+        wasm_v128_store(tail_to, tail);
 }
 
 #endif

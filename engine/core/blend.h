@@ -20,6 +20,11 @@
 #if defined(__x86_64__) || defined(__i386__)
 #define VORLIX_X86 1
 #endif
+// WebAssembly has one vector width and no run-time choice: a module that holds vector
+// instructions needs them to load at all, so the build's flag (-msimd128) decides.
+#if defined(__wasm_simd128__)
+#define VORLIX_WASM_SIMD 1
+#endif
 
 namespace vorlix {
 
@@ -32,7 +37,7 @@ std::uint32_t blend_pixel(std::uint32_t source, std::uint32_t target);
 void blend_pixels(std::uint32_t* target, std::uint32_t const* source, int count);
 
 // The ways of blending this processor has, the fastest last: blend_pixels takes it.
-enum class BlendKernel { scalar, sse2, avx2 };
+enum class BlendKernel { scalar, sse2, avx2, simd128 };
 std::vector<BlendKernel> const& blend_kernels();
 void blend_pixels(BlendKernel kernel, std::uint32_t* target, std::uint32_t const* source, int count);
 
@@ -44,6 +49,9 @@ void blend_pixels_sse2(std::uint32_t* target, std::uint32_t const* source, int c
 // Only where blend_kernels() lists it.
 __attribute__((target("avx2"))) void blend_pixels_avx2(std::uint32_t* target, std::uint32_t const* source,
                                                        int count);
+#endif
+#ifdef VORLIX_WASM_SIMD
+void blend_pixels_simd128(std::uint32_t* target, std::uint32_t const* source, int count);
 #endif
 
 // One pixel of `source` over `target`, both with straight alpha: the result's alpha is

@@ -84,6 +84,14 @@ __attribute__((target("avx2"))) void walk_avx2(Rows const& rows, std::uint32_t c
 }
 #endif
 
+#ifdef VORLIX_WASM_SIMD
+template <typename Span>
+void walk_simd128(Rows const& rows, std::uint32_t const* first_span, Span const* spans,
+                  std::uint32_t const* pixels) {
+    walk_rows<blend_pixels_simd128>(rows, first_span, spans, pixels);
+}
+#endif
+
 } // namespace
 
 bool PixelSpans::suits(SDL_Surface const* picture, SDL_Surface const* target) {
@@ -185,6 +193,11 @@ void PixelSpans::draw(SDL_Surface* target, Rect const& area, int x, int y) const
         break;
     case BlendKernel::sse2:
         walk_sse2(rows, m_first_span.data(), m_spans.data(), m_pixels.data());
+        break;
+#endif
+#ifdef VORLIX_WASM_SIMD
+    case BlendKernel::simd128:
+        walk_simd128(rows, m_first_span.data(), m_spans.data(), m_pixels.data());
         break;
 #endif
     default:
