@@ -7,6 +7,7 @@
 #include <SDL.h>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 // The late-wave scene shown in a window at the pace the window allows: in a page, at the
@@ -60,6 +61,10 @@ private:
 } // namespace
 
 void run_scene(int seconds) {
+#ifdef __EMSCRIPTEN__
+    // A page has no DISPLAY: its canvas is the display, asked for by name.
+    setenv("SDL_VIDEODRIVER", "emscripten", 0);
+#endif
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         throw std::runtime_error(std::string("no video: ") + SDL_GetError());
     SDL_Window* window =

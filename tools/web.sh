@@ -7,8 +7,9 @@
 #                             Chromium tests on build/web/
 #   bash tools/web.sh package [DIR]   build/web/ zipped as DIR/vorlix-web-<version>.zip
 #                             (default dist/), the same bytes from the same commit
-#   bash tools/web.sh bench   the page's figures (download, start, frame rate) in headless
-#                             Chromium, and the game's frame under node against the desktop's
+#   bash tools/web.sh bench   the page's figures (download, start, frame rate, the late-wave
+#                             scene's frame rate) in headless Chromium, and the game's frame
+#                             under node against the desktop's
 #   bash tools/web.sh libraries   only the libraries (tools/test.sh, before its build)
 # Environment: VORLIX_WEB_DEPS (library cache, default ~/.cache/vorlix-web),
 # VORLIX_WEB_PORT (default 8080).
@@ -325,6 +326,8 @@ bench() {
     # The page's own build folder, its objects shared: only the benchmark's are new.
     configure_game -DVORLIX_BUILD_BENCH=ON >/dev/null
     cmake --build "$root/build/web-cmake" -j "$jobs" --target vorlix_bench >/dev/null
+    # The late-wave scene in the page, at the browser's animation frames.
+    node "$web/bench_scene.mjs" "$root/build/web-cmake/bench"
     # Turn about, each side timed by the time that passed (node has no clock per thread), and
     # the desktop by its thread's processor time as well, which other processes do not
     # reach. VORLIX_BENCH_TURNS sets the number of turns (default 3).
