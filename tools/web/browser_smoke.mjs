@@ -1,7 +1,8 @@
 // Plays the browser build in headless Chromium: the start screen is drawn, a click on
 // JOUER starts a game (its lines reach the console), the down arrow moves the fire,
 // Escape shows the pause, F11 and the page's button fill the screen and leave it, the
-// settings M writes come back after a reload, and the page reports no error.
+// settings M writes come back after a reload, the page reports no error, and a browser
+// without WebAssembly's vectors is told so.
 //   node tools/web/browser_smoke.mjs build/web
 // Environment: VORLIX_CHROMIUM (default /usr/bin/chromium).
 import path from "node:path";
@@ -174,6 +175,20 @@ try {
   check(again && (await saved()).includes("muted = true"), "after a reload the settings come back from IndexedDB");
 
   check(errors.length === 0, `no page error${errors.length ? ": " + errors.join("; ") : ""}`);
+
+  // A browser without WebAssembly's vector instructions is told so in words, rather than
+  // failing to compile the program.
+  const old = await browser.newPage();
+  await old.evaluateOnNewDocument(() => {
+    WebAssembly.validate = () => false;
+  });
+  await old.goto(address, { waitUntil: "load" });
+  await sleep(1000);
+  const told = await old.$eval("#message", (element) => element.textContent);
+  const fetched = await old.evaluate(() => performance.getEntriesByType("resource").map((entry) => entry.name));
+  check(told.startsWith("Ce navigateur est trop ancien pour Vorlix") && !fetched.some((name) => name.endsWith(".wasm")),
+        `a browser without vectors is told so, and fetches no program ("${told}")`);
+  await old.close();
 } finally {
   await browser.close();
   await server.cut();
