@@ -156,10 +156,6 @@ void Session::open_audio() {
 }
 
 Session::~Session() {
-    // A run left by an exception is let go of without its systems' stop.
-    m_feedback = nullptr;
-    m_menus = nullptr;
-    m_run.reset();
     if (m_window_size_changed)
         save_settings();
 }
@@ -293,8 +289,6 @@ void Session::end() {
     m_game.finish();
     m_feedback = nullptr;
     m_menus = nullptr;
-    m_run->feedback.reset();
-    m_run->menus.reset();
     m_game.on_frame_end = m_run->listened_before;
     m_run.reset();
 }

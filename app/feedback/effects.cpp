@@ -1,6 +1,7 @@
 #include "app/feedback/effects.h"
 
 #include "engine/game.h"
+#include "engine/systems/rendering.h"
 #include "engine/systems/sprite.h"
 
 namespace vorlix {
@@ -34,6 +35,14 @@ void show_picture(Sprite& sprite, RefPtr<Surface> const& image, int x, int y) {
 
 void hide_picture(Sprite& sprite) {
     show_picture(sprite, EMPTY_SURFACE(), 0, 0);
+}
+
+RefPtr<Sprite> ui_sprite(int layer) {
+    auto sprite = make<Sprite>();
+    hide_picture(*sprite);
+    sprite->layer = layer;
+    game().renderer->add_sprite(*sprite, RenderingGroup::UI);
+    return sprite;
 }
 
 Effects::~Effects() {

@@ -34,6 +34,8 @@ Vector2 centre_of(Rect const& area);
 void show_picture(Sprite& sprite, RefPtr<Surface> const& image, int x, int y);
 // An empty picture draws nothing.
 void hide_picture(Sprite& sprite);
+// A sprite of the UI group on `layer`, showing nothing until it is given a picture.
+RefPtr<Sprite> ui_sprite(int layer);
 
 // Pictures that play once and go, each a sprite of its own in one rendering group.
 class Effects {

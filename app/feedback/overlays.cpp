@@ -57,16 +57,16 @@ bool on_a_menu() {
 
 Overlays::Overlays(TextLayout const& text, Records const* records)
     : m_text(text), m_records(records), m_effects(RenderingGroup::UI) {
-    m_controls = overlay(hud_layer);
-    m_wave_corner = overlay(hud_layer);
-    m_ring_track = overlay(hud_layer);
-    m_ring = overlay(hud_layer);
-    m_hint = overlay(hud_layer);
-    m_pause = overlay(pause_layer);
-    m_best_score = overlay(hud_layer);
-    m_result = overlay(hud_layer);
-    m_buy_look = overlay(hud_layer);
-    m_set_aside_notice = overlay(notice_layer);
+    m_controls = ui_sprite(hud_layer);
+    m_wave_corner = ui_sprite(hud_layer);
+    m_ring_track = ui_sprite(hud_layer);
+    m_ring = ui_sprite(hud_layer);
+    m_hint = ui_sprite(hud_layer);
+    m_pause = ui_sprite(pause_layer);
+    m_best_score = ui_sprite(hud_layer);
+    m_result = ui_sprite(hud_layer);
+    m_buy_look = ui_sprite(hud_layer);
+    m_set_aside_notice = ui_sprite(notice_layer);
 
     make_control_pictures();
     auto const buy = PowerupMenu::BUY_BUTTON_SIZE;
@@ -87,14 +87,6 @@ Overlays::~Overlays() {
     for (auto const* sprite : {&m_controls, &m_wave_corner, &m_ring_track, &m_ring, &m_hint, &m_pause,
                                &m_best_score, &m_result, &m_buy_look, &m_set_aside_notice})
         (*sprite)->leave_all_groups();
-}
-
-RefPtr<Sprite> Overlays::overlay(int layer) {
-    auto sprite = make<Sprite>();
-    hide_picture(*sprite);
-    sprite->layer = layer;
-    game().renderer->add_sprite(*sprite, RenderingGroup::UI);
-    return sprite;
 }
 
 void Overlays::update() {

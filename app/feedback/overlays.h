@@ -72,8 +72,6 @@ private:
     void make_control_pictures();
     void show_result(GameResult const& result);
     void mark_loss();
-    // A lasting sprite in the UI group, shown by giving it a picture.
-    RefPtr<Sprite> overlay(int layer);
 
     TextLayout const& m_text;
     Records const* m_records;

@@ -59,14 +59,6 @@ RefPtr<Surface> outline(int width, int height) {
     return picture;
 }
 
-RefPtr<Sprite> ui_sprite(int layer) {
-    auto sprite = make<Sprite>();
-    hide_picture(*sprite);
-    sprite->layer = layer;
-    game().renderer->add_sprite(*sprite, RenderingGroup::UI);
-    return sprite;
-}
-
 } // namespace
 
 Menus::Menus() {

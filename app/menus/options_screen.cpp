@@ -295,10 +295,7 @@ OptionsScreen::OptionsScreen(Menus& menus, OptionsPanel::Target target,
           return std::move(target);
       }()),
       m_pad(std::move(pad)) {
-    m_sprite = make<Sprite>();
-    hide_picture(*m_sprite);
-    m_sprite->layer = Menus::screen_layer;
-    game().renderer->add_sprite(*m_sprite, RenderingGroup::UI);
+    m_sprite = ui_sprite(Menus::screen_layer);
 }
 
 OptionsScreen::~OptionsScreen() {

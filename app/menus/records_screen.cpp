@@ -31,14 +31,6 @@ std::string french_date(std::string const& date) {
     return date.substr(8, 2) + "/" + date.substr(5, 2) + "/" + date.substr(0, 4);
 }
 
-RefPtr<Sprite> ui_sprite(int layer) {
-    auto sprite = make<Sprite>();
-    hide_picture(*sprite);
-    sprite->layer = layer;
-    game().renderer->add_sprite(*sprite, RenderingGroup::UI);
-    return sprite;
-}
-
 // The kept game's replay, when it is one a watcher can play; else the one-line problem.
 std::optional<std::filesystem::path> playable(std::filesystem::path const& path, std::string& problem) {
     try {
