@@ -7,6 +7,9 @@ start_virtual_display() {
     for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
     [[ -s "$work/display" ]] || { echo "Xvfb did not start" >&2; return 1; }
     export DISPLAY=":$(head -n 1 "$work/display")"
+    # On a loaded machine a client may not get through at once: wait until one does.
+    for _ in $(seq 100); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+    xdotool getmouselocation >/dev/null 2>&1 || { echo "Xvfb on $DISPLAY does not answer" >&2; return 1; }
     # The game must meet a real X server, not SDL's invisible driver.
     unset SDL_VIDEODRIVER
 }
