@@ -72,6 +72,23 @@ set(CMAKE_CXX_FLAGS_RELEASE "-Os -DNDEBUG")
 file(GLOB_RECURSE VORLIX_WEB_FRAME_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/engine/*.cpp
      ${PROJECT_SOURCE_DIR}/game/*.cpp)
 set_source_files_properties(${VORLIX_WEB_FRAME_SOURCES} PROPERTIES COMPILE_OPTIONS -finline-functions)
+# Without WebAssembly's own exceptions (Debian's Emscripten predates them), every call that
+# might throw inside a scope with something to destroy goes out to a JavaScript wrapper and
+# back: more than half the late-wave frame's ticks and collisions. An exception in this game
+# stops it (a broken contract, a failing outside world), so the frame's code needs no
+# clean-up on an exception's way out: it is built ignoring them. A throw still reaches the
+# catch of the page's frame loop, which reports it. What catches and goes on (the replays,
+# the page's files) is in engine/platform and stays as it is; so does the font's set-up.
+set(VORLIX_WEB_UNWOUND_SOURCES ${VORLIX_WEB_FRAME_SOURCES})
+list(FILTER VORLIX_WEB_UNWOUND_SOURCES EXCLUDE REGEX "/engine/(platform/|fonts\\.cpp$)")
+foreach(source IN LISTS VORLIX_WEB_UNWOUND_SOURCES)
+    file(STRINGS ${source} catches REGEX "catch *\\(")
+    if(catches)
+        message(FATAL_ERROR "${source} catches exceptions: the page's build would ignore them there")
+    endif()
+endforeach()
+set_source_files_properties(${VORLIX_WEB_UNWOUND_SOURCES} PROPERTIES COMPILE_OPTIONS
+                            "-finline-functions;-fignore-exceptions")
 set(CMAKE_EXE_LINKER_FLAGS_RELEASE "-Os")
 
 # The page's leaner FreeType and SDL_image (tools/web.sh builds them beside the prefix), named

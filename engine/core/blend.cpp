@@ -87,12 +87,17 @@ __attribute__((target("avx2"))) void blend_short(std::uint32_t* target, std::uin
 
 #ifdef VORLIX_WASM_SIMD
 
-// blend4 in WebAssembly's vectors, lane for lane the same arithmetic. Its andnot keeps
-// what the second operand does not mask, the other way round from SSE's.
-v128_t blend4_simd128(v128_t source, v128_t target) {
+// blend4 in WebAssembly's vectors, lane for lane the same arithmetic, written for what V8
+// makes of it: the alpha tests compare bytes (a byte compare and a lane's sign bit are one
+// instruction each, where a 32-bit test of the alpha takes four), and the weights are
+// shuffled out of the green-alpha lanes (clang would turn a shift and an or into a slow
+// 32-bit multiply). `opaque_bytes` and `clear_bytes` are the source's bytes compared with
+// 255 and with 0; only each pixel's alpha byte counts. Its andnot keeps what the second
+// operand does not mask, the other way round from SSE's.
+v128_t blend4_simd128(v128_t source, v128_t target, v128_t opaque_bytes, v128_t clear_bytes) {
     v128_t const low_bytes = wasm_i16x8_splat(0x00ff);
-    v128_t const alpha = wasm_u32x4_shr(source, 24);
-    v128_t const weight = wasm_v128_or(alpha, wasm_i32x4_shl(alpha, 16));
+    v128_t const source_high = wasm_u16x8_shr(source, 8);
+    v128_t const weight = wasm_i16x8_shuffle(source_high, source_high, 1, 1, 3, 3, 5, 5, 7, 7);
     v128_t const remainder = wasm_i16x8_sub(wasm_i16x8_splat(256), weight);
 
     v128_t const rb =
@@ -100,14 +105,28 @@ v128_t blend4_simd128(v128_t source, v128_t target) {
                                       wasm_i16x8_mul(wasm_v128_and(source, low_bytes), weight)),
                        8);
     v128_t const ga = wasm_v128_andnot(wasm_i16x8_add(wasm_i16x8_mul(wasm_u16x8_shr(target, 8), remainder),
-                                                      wasm_i16x8_mul(wasm_u16x8_shr(source, 8), weight)),
+                                                      wasm_i16x8_mul(source_high, weight)),
                                        low_bytes);
     v128_t const blended =
         wasm_v128_or(wasm_v128_or(rb, ga), wasm_i32x4_splat(static_cast<int>(0xff000000u)));
 
-    v128_t const opaque = wasm_i32x4_eq(alpha, wasm_i32x4_splat(255));
-    v128_t const clear = wasm_i32x4_eq(alpha, wasm_i32x4_splat(0));
+    // The alpha byte's comparison spread over its pixel.
+    v128_t const opaque = wasm_i32x4_shr(opaque_bytes, 24);
+    v128_t const clear = wasm_i32x4_shr(clear_bytes, 24);
     return wasm_v128_bitselect(target, wasm_v128_bitselect(source, blended, opaque), clear);
+}
+
+v128_t opaque_bytes(v128_t pixels) {
+    return wasm_i8x16_eq(pixels, wasm_i8x16_splat(-1));
+}
+
+v128_t clear_bytes(v128_t pixels) {
+    return wasm_i8x16_eq(pixels, wasm_i8x16_splat(0));
+}
+
+// Whether every pixel's alpha byte compared true: a 32-bit lane's sign bit is its alpha's.
+bool every_alpha(v128_t bytes) {
+    return wasm_i32x4_bitmask(bytes) == 0xf;
 }
 
 #endif
@@ -248,19 +267,22 @@ void blend_pixels_simd128(std::uint32_t* target, std::uint32_t const* source, in
     int const whole = count & ~3;
     std::uint32_t* const tail_to = target + count - 4;
     v128_t tail = wasm_i32x4_splat(0);
-    if (whole != count)
-        tail = blend4_simd128(wasm_v128_load(source + count - 4), wasm_v128_load(tail_to));
-    v128_t const opaque = wasm_i32x4_splat(static_cast<int>(0xff000000u));
+    if (whole != count) {
+        v128_t const s = wasm_v128_load(source + count - 4);
+        tail = blend4_simd128(s, wasm_v128_load(tail_to), opaque_bytes(s), clear_bytes(s));
+    }
     for (int i = 0; i < whole; i += 4) {
         v128_t const s = wasm_v128_load(source + i);
         // Whole steps of opaque or clear pixels need no arithmetic.
-        if (wasm_i32x4_all_true(wasm_i32x4_eq(wasm_v128_and(s, opaque), opaque))) {
+        v128_t const opaque = opaque_bytes(s);
+        if (every_alpha(opaque)) {
             wasm_v128_store(target + i, s);
             continue;
         }
-        if (!wasm_v128_any_true(wasm_v128_and(s, opaque)))
+        v128_t const clear = clear_bytes(s);
+        if (every_alpha(clear))
             continue;
-        wasm_v128_store(target + i, blend4_simd128(s, wasm_v128_load(target + i)));
+        wasm_v128_store(target + i, blend4_simd128(s, wasm_v128_load(target + i), opaque, clear));
     }
     if (whole != count)
         wasm_v128_store(tail_to, tail);
