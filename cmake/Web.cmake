@@ -65,13 +65,15 @@ set(VORLIX_WEB_PACKED ${VORLIX_WEB_FONT} ${CMAKE_BINARY_DIR}/packed-assets.stamp
 set(CMAKE_CXX_FLAGS_RELEASE "-Os -DNDEBUG")
 # Emscripten's -Os also passes -fno-inline-functions, so that nothing but what is marked
 # inline is inlined: every std::max, accessor and RefPtr copy stays a call, many through the
-# exceptions' JavaScript wrappers. The engine and the rules, where a frame's time goes, get
-# clang's own -Os inlining back: the late-wave frame in half the time for 9 KB of brotli
-# (the menus and the rest of app/ stay as they were). -O2 is no quicker than that, and
-# bigger; -Oz at the link slows SDL's blits, which it optimises too.
+# exceptions' JavaScript wrappers. The engine and the rules, where a frame's time goes, are
+# built for speed instead, with clang's inlining given back (-O2 alone keeps the
+# -fno-inline-functions, and is then three times slower): the late-wave frame in less than
+# half the time for a few KB of brotli (the menus and the rest of app/ stay as they were).
+# -Oz at the link slows SDL's blits, which it optimises too.
 file(GLOB_RECURSE VORLIX_WEB_FRAME_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/engine/*.cpp
      ${PROJECT_SOURCE_DIR}/game/*.cpp)
-set_source_files_properties(${VORLIX_WEB_FRAME_SOURCES} PROPERTIES COMPILE_OPTIONS -finline-functions)
+set(VORLIX_WEB_FRAME_OPTIONS -O2 -finline-functions)
+set_source_files_properties(${VORLIX_WEB_FRAME_SOURCES} PROPERTIES COMPILE_OPTIONS "${VORLIX_WEB_FRAME_OPTIONS}")
 # Without WebAssembly's own exceptions (Debian's Emscripten predates them), every call that
 # might throw inside a scope with something to destroy goes out to a JavaScript wrapper and
 # back: more than half the late-wave frame's ticks and collisions. An exception in this game
@@ -88,7 +90,7 @@ foreach(source IN LISTS VORLIX_WEB_UNWOUND_SOURCES)
     endif()
 endforeach()
 set_source_files_properties(${VORLIX_WEB_UNWOUND_SOURCES} PROPERTIES COMPILE_OPTIONS
-                            "-finline-functions;-fignore-exceptions")
+                            "${VORLIX_WEB_FRAME_OPTIONS};-fignore-exceptions")
 set(CMAKE_EXE_LINKER_FLAGS_RELEASE "-Os")
 
 # The page's leaner FreeType and SDL_image (tools/web.sh builds them beside the prefix), named
