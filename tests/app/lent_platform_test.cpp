@@ -53,7 +53,9 @@ TEST(LentPlatformTest, the_window_tells_the_session_that_has_it_of_the_player_aw
     {
         LentPlatform lent(window);
         lent.on_player_away = [&] { ++away; };
-        lent.on_frames_stood_still = [&](std::uint64_t from, std::uint64_t to) { still.emplace_back(from, to); };
+        lent.on_frames_stood_still = [&](std::uint64_t from, std::uint64_t to) {
+            still.emplace_back(from, to);
+        };
         window.turn_away(0);
         window.stand_still(1, 500);
         lent.take_events();

@@ -413,7 +413,7 @@ INSTANTIATE_TEST_SUITE_P(
 // In the shop Escape would close it (and the next wave would come while the player is
 // away): turning away leaves it open and the game running, with nothing left to get through.
 // The waiting shopkeeper's game pauses.
-TEST_F(MenusInPlayTest, turning_away_leaves_the_shop_open_and_pauses_while_the_shopkeeper_waits) {
+TEST_F(MenusInPlayTest, turning_away_leaves_the_shop_open_and_the_game_running) {
     platform().turn_away(3);
     run(6, [&] {
         menus.emplace();
@@ -480,13 +480,12 @@ TEST_P(LossKeysTest, keys_of_play_at_the_loss_leave_the_frame_on_rejouer) {
     EXPECT_EQ(records, test.on_restart ? 0 : 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, LossKeysTest,
-    ::testing::Values(LossKeysCase{"Down held through the loss", -4, 3, true},
-                      LossKeysCase{"Down pressed as the screen comes", 1, 2, true},
-                      LossKeysCase{"Down pressed during the fade", 20, 22, true},
-                      LossKeysCase{"Down pressed once the fade is over", 40, 41, false}),
-    [](auto const& info) { return test_name(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, LossKeysTest,
+                         ::testing::Values(LossKeysCase{"Down held through the loss", -4, 3, true},
+                                           LossKeysCase{"Down pressed as the screen comes", 1, 2, true},
+                                           LossKeysCase{"Down pressed during the fade", 20, 22, true},
+                                           LossKeysCase{"Down pressed once the fade is over", 40, 41, false}),
+                         [](auto const& info) { return test_name(info.param.name); });
 
 // The player turns away (the window loses its focus, the page is hidden): a game being
 // played pauses as Escape pauses it and stays paused; elsewhere nothing changes, and the
@@ -538,7 +537,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, AwayTest,
                          ::testing::Values(AwayCase{"in play", true, -1, false, 20, true},
                                            AwayCase{"on the start screen", false, -1, false, 5, false},
                                            AwayCase{"in a pause already", true, 10, false, 20, true},
-                                           AwayCase{"during the losss fade", true, -1, true, 20, false},
+                                           AwayCase{"during the loss's fade", true, -1, true, 20, false},
                                            AwayCase{"on the game over screen", true, -1, true, 60, false}),
                          [](auto const& info) { return test_name(info.param.name); });
 
