@@ -5,7 +5,7 @@
 #include <emscripten.h>
 
 // The page's script tells that the player turned away, as a window losing its focus tells
-// it (web/index.html: a phone turned upright, the page hidden or left); the game decides what
+// it (web/index.html: a phone turned upright, the page left); the game decides what
 // to do at its next frame.
 extern "C" EMSCRIPTEN_KEEPALIVE void player_turned_away() {
     vorlix::SdlPlatform::ask_player_away();
