@@ -5,10 +5,16 @@ namespace vorlix {
 LentPlatform::LentPlatform(Platform& owner) : m_owner(owner) {
     m_window_mode = owner.window_mode();
     m_owner.on_window_mode_changed = [this](WindowMode const& mode) { window_mode_changed(mode); };
+    m_owner.on_player_away = [this] { player_away(); };
+    m_owner.on_frames_stood_still = [this](std::uint64_t from_ms, std::uint64_t to_ms) {
+        frames_stood_still(from_ms, to_ms);
+    };
 }
 
 LentPlatform::~LentPlatform() {
     m_owner.on_window_mode_changed = {};
+    m_owner.on_player_away = {};
+    m_owner.on_frames_stood_still = {};
 }
 
 void LentPlatform::ask_window_mode(WindowMode const& mode) {

@@ -3,7 +3,7 @@
 // The program's window lent to one session after another: a run played, a game watched,
 // the next run. The window opens once, with the first session, and stays open between
 // them; each session sees it through a LentPlatform of its own, which gives it back
-// (its filter and its listener) when the session lets go of it.
+// (its filter and its listeners) when the session lets go of it.
 
 #include "engine/platform/platform.h"
 

@@ -18,6 +18,9 @@ Game::Game(std::unique_ptr<Platform> platform, std::unique_ptr<Random> random)
     // Known from the platform's start, so the game can read its pictures before the window
     // opens and a missing one stops it before anything is shown.
     assets::set_pixel_format(m_platform->pixel_format());
+    m_platform->on_frames_stood_still = [this](std::uint64_t from_ms, std::uint64_t to_ms) {
+        clock.stood_still(from_ms, to_ms);
+    };
     s_current = this;
 }
 
@@ -31,6 +34,7 @@ Game::~Game() {
     collision.clear();
     m_systems.clear();
     on_start_funcs.clear();
+    m_platform->on_frames_stood_still = {};
     assets::set_pixel_format(std::nullopt);
     s_current = nullptr;
 }

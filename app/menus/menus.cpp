@@ -2,6 +2,7 @@
 
 #include "app/feedback/effect_pictures.h"
 #include "app/feedback/effects.h"
+#include "app/feedback/overlays.h"
 #include "engine/game.h"
 #include "engine/systems/rendering.h"
 #include "engine/systems/world.h"
@@ -64,11 +65,13 @@ RefPtr<Surface> outline(int width, int height) {
 Menus::Menus() {
     m_ring = ui_sprite(focus_layer);
     game().platform().event_filter = [this](std::vector<Event>& events) { filter(events); };
+    game().platform().on_player_away = [this] { m_player_away = true; };
     m_hook = std::make_unique<FrameHook>([this] { update(); });
 }
 
 Menus::~Menus() {
     game().platform().event_filter = {};
+    game().platform().on_player_away = {};
     m_hook.reset();
     for (auto const& screen : m_screens)
         screen->hidden();
@@ -271,9 +274,13 @@ void Menus::filter(std::vector<Event>& events) {
             m_opened_from = std::pair{m_focus_kind, m_focus};
         else if (now.kind != Kind::Shell)
             m_opened_from.reset();
+        if (now.kind == Kind::GameOver && m_focus_kind != Kind::Shell)
+            m_settling_seconds = Overlays::last_frame_seconds;
         m_focus_kind = now.kind;
         m_focus_screen = now.screen;
         m_focus = focus;
+    } else if (now.kind == Kind::GameOver) {
+        m_settling_seconds -= game().delta_time;
     }
     if (m_focus >= now.items.size())
         m_focus = now.items.empty() ? 0 : now.items.size() - 1;
@@ -316,6 +323,7 @@ void Menus::filter(std::vector<Event>& events) {
         kept.push_back(Event::mouse_press(MouseButton::Left, x, y));
         kept.push_back(Event::mouse_release(MouseButton::Left, x, y));
     }
+    pause_if_playing(now, kept);
     events = std::move(kept);
     std::shared_ptr<ShellScreen> const keep = m_screens.empty() ? nullptr : m_screens.back();
     for (auto const& press : presses)
@@ -409,6 +417,8 @@ bool Menus::take_on_rules(Event const& event, Showing const& now, std::vector<st
         return false;
     m_pad_used = event.from_pad;
     if (is_move_on_rules(event.key)) {
+        if (now.kind == Kind::GameOver && m_settling_seconds > 0)
+            return true;
         // Shown first: the first key shows where the focus is, later ones move it.
         if (m_focus_shown)
             move_focus(now, step_of(event.key));
@@ -418,6 +428,20 @@ bool Menus::take_on_rules(Event const& event, Showing const& now, std::vector<st
     m_focus_shown = true;
     press_focused(now, presses, click);
     return true;
+}
+
+void Menus::pause_if_playing(Showing const& now, std::vector<Event>& events) {
+    if (!std::exchange(m_player_away, false))
+        return;
+    bool const playing = (now.kind == Kind::None || now.kind == Kind::Shopkeeper) && !game_over;
+    // An Escape of the player's own in the same frame has the last word.
+    bool const escaped = std::any_of(events.begin(), events.end(), [](Event const& event) {
+        return event.type == EventType::KeyPress && event.key == SDLK_ESCAPE;
+    });
+    if (!playing || escaped)
+        return;
+    events.push_back(Event::key_press(SDLK_ESCAPE));
+    events.push_back(Event::key_release(SDLK_ESCAPE));
 }
 
 void Menus::update() {

@@ -130,6 +130,12 @@ private:
     void move_along_row(Showing const& now, int step);
     void update();
     void lay_out(MenuPlace place);
+    // The player turned away (the platform's on_player_away): a game being played pauses, by
+    // an Escape press added to the frame's events as if the player had pressed it, so that
+    // a recording holds it. Nothing happens elsewhere: in the shop (where Escape closes it,
+    // nothing is left to get through), on the start and game-over screens (where Escape
+    // holds the next game), nor in a pause already on.
+    void pause_if_playing(Showing const& now, std::vector<Event>& events);
 
     TextLayout m_text;
     std::vector<ShellButton> m_buttons;
@@ -148,6 +154,11 @@ private:
     // keys they took, whose releases are theirs too.
     bool m_swallow_release = false;
     std::vector<Key> m_taken_keys;
+    // Told by the platform, answered in the same frame's events.
+    bool m_player_away = false;
+    // The game-over screen's first moments, while the last frame of play fades: the moves
+    // of a player still steering are not choices on it.
+    double m_settling_seconds = 0;
     RefPtr<Sprite> m_ring;
     std::optional<Rect> m_ring_area;
     std::unique_ptr<FrameHook> m_hook;

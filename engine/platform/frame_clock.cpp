@@ -32,6 +32,13 @@ std::uint64_t FrameClock::tick(int fps_cap) {
     return elapsed;
 }
 
+void FrameClock::stood_still(std::uint64_t from_ms, std::uint64_t to_ms) {
+    std::uint64_t const since = std::max(from_ms, m_last_tick_ms);
+    if (to_ms <= since)
+        return;
+    m_last_tick_ms += to_ms - since;
+}
+
 double FrameClock::get_fps() const {
     std::uint64_t total = 0;
     for (int i = 0; i < m_history_count; ++i)

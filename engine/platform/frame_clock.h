@@ -14,6 +14,10 @@ public:
     // Waits so that at most `fps_cap` frames run per second (0: no wait) and returns the
     // whole milliseconds since the previous call (since the clock's start the first time).
     std::uint64_t tick(int fps_cap);
+    // The frames stood still from `from_ms` to `to_ms` (a hidden page): the next tick leaves
+    // out the part of that time it has not measured yet, so that the first frame back is
+    // not as long as the whole time away.
+    void stood_still(std::uint64_t from_ms, std::uint64_t to_ms);
     // The average frame rate over the last few frames; 0 before any frame.
     double get_fps() const;
 

@@ -99,12 +99,29 @@ public:
     // and a recording of it, only ever meet the click.
     std::function<void(std::vector<Event>&)> event_filter;
     InputState const& input() const { return m_input; }
+    // Told when the player may have turned away from the game: the window lost its focus or
+    // was minimised, the page was hidden, or the page asked (a phone turned upright). Told as
+    // the events are taken, before the filter sees them, so that the owner can answer in the
+    // same frame's events.
+    std::function<void()> on_player_away;
+    // Told when the frames stood still from `from_ms` to `to_ms` on this clock: a hidden
+    // page, whose browser runs no frame until it shows again. The game's clock does not
+    // count that time.
+    std::function<void(std::uint64_t from_ms, std::uint64_t to_ms)> on_frames_stood_still;
 
 protected:
     virtual std::vector<Event> fetch_events() = 0;
     void set_taps_count(bool on) { m_input.set_taps_count(on); }
     // Keeps the new mode and tells it, when it differs.
     void window_mode_changed(WindowMode const& mode);
+    void player_away() {
+        if (on_player_away)
+            on_player_away();
+    }
+    void frames_stood_still(std::uint64_t from_ms, std::uint64_t to_ms) {
+        if (on_frames_stood_still)
+            on_frames_stood_still(from_ms, to_ms);
+    }
 
     WindowMode m_window_mode;
 

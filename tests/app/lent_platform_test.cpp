@@ -44,6 +44,29 @@ TEST(LentPlatformTest, the_window_opens_once_and_each_session_ends_alone) {
     EXPECT_FALSE(second.ended_by_owner());
 }
 
+// What the window tells of the player turning away and of frames that stood still goes to
+// the session that has it, and to none once it is given back.
+TEST(LentPlatformTest, the_window_tells_the_session_that_has_it_of_the_player_away) {
+    ScriptedPlatform window;
+    int away = 0;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> still;
+    {
+        LentPlatform lent(window);
+        lent.on_player_away = [&] { ++away; };
+        lent.on_frames_stood_still = [&](std::uint64_t from, std::uint64_t to) {
+            still.emplace_back(from, to);
+        };
+        window.turn_away(0);
+        window.stand_still(1, 500);
+        lent.take_events();
+        lent.take_events();
+    }
+    EXPECT_EQ(away, 1);
+    EXPECT_EQ(still, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{16, 516}}));
+    EXPECT_FALSE(window.on_player_away) << "given back";
+    EXPECT_FALSE(window.on_frames_stood_still) << "given back";
+}
+
 Replay five_frames() {
     Replay replay;
     replay.seed = 1;

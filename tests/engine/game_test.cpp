@@ -1,6 +1,7 @@
 #include "engine/game.h"
 
 #include "engine/assets.h"
+#include "engine/platform/scripted/scripted_platform.h"
 #include "support/asset_root.h"
 #include "support/game_fixture.h"
 #include "support/probes.h"
@@ -104,6 +105,30 @@ TEST_F(GameTest, delta_time_comes_from_whole_milliseconds_times_the_time_factor)
     EXPECT_EQ(deltas[2], 0.035);
     EXPECT_EQ(deltas[3], 0.0);
     EXPECT_EQ(deltas[4], 0.0);
+}
+
+// A hidden page's frames stand still: the first frame back lasts its own time, not the whole
+// time away, and the rules never see it as one long frame.
+TEST_F(GameTest, time_the_frames_stood_still_is_not_counted) {
+    auto& deltas = record_delta_times();
+    platform().set_default_frame_ms(20);
+    platform().stand_still(2, 10'000);
+    run_frames(4);
+    EXPECT_EQ(deltas, (std::vector<double>{1.0 / 60, 0.02, 0.02, 0.02}));
+}
+
+TEST(FrameClockTest, only_the_time_still_unmeasured_is_left_out) {
+    ScriptedPlatform platform;
+    FrameClock clock(platform);
+    platform.delay_ms(100);
+    EXPECT_EQ(clock.tick(0), 100u);
+    // Still from 50 to 400: what came before the last tick was counted already.
+    platform.delay_ms(500);
+    clock.stood_still(50, 400);
+    EXPECT_EQ(clock.tick(0), 200u);
+    clock.stood_still(0, 300);
+    platform.delay_ms(16);
+    EXPECT_EQ(clock.tick(0), 16u);
 }
 
 TEST_F(GameTest, the_frame_cap_waits_so_that_at_most_cap_frames_run_per_second) {

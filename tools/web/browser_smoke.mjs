@@ -1,5 +1,6 @@
 // Plays the browser build in headless Chromium: the start screen is drawn, a click on
-// JOUER starts a game (its lines reach the console), the down arrow moves the fire,
+// JOUER starts a game (its lines reach the console), the page hidden for ten seconds behind
+// another tab comes back paused with the game still on, the down arrow moves the fire,
 // Escape shows the pause, F11 and the page's button fill the screen and leave it, the
 // settings M writes come back after a reload, the page reports no error, and a browser
 // without WebAssembly's vectors is told so.
@@ -91,6 +92,26 @@ try {
   const playing = await wait_for(() => lines.slice(before_click).some((line) => line.startsWith("spawnpoint : ")),
                                  10000, "a game's lines");
   check(playing, "a click on JOUER starts a game (spawnpoint lines on the console)");
+
+  // Another tab brought to the front hides the page, and its browser runs no frame for ten
+  // seconds, the first wave's coins on their way: back, the game has paused itself, lost
+  // nothing, and stays paused until Escape.
+  const playing_picture = await pixels(page);
+  const other = await browser.newPage();
+  await other.bringToFront();
+  await sleep(10000);
+  await page.bringToFront();
+  await sleep(500);
+  const back = await pixels(page);
+  const lost_away = lines.slice(before_click).some((line) => line.startsWith("Destroying FireEntity"));
+  check(!lost_away && brightness(back) < 0.6 * brightness(playing_picture),
+        `a page hidden for ten seconds comes back paused, the game not lost (brightness ` +
+            `${brightness(playing_picture).toFixed(0)} -> ${brightness(back).toFixed(0)}${lost_away ? ", lost" : ""})`);
+  await other.close();
+  await page.keyboard.press("Escape");
+  await sleep(300);
+  const resumed = brightness(await pixels(page));
+  check(resumed > 0.8 * brightness(playing_picture), `Escape resumes it (brightness ${resumed.toFixed(0)})`);
 
   // The fire starts at (1024, 315) and the down arrow moves it down its column. At once:
   // the first wave's coins soon reach it.

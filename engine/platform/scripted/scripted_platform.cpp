@@ -38,8 +38,15 @@ void ScriptedPlatform::delay_ms(std::uint32_t milliseconds) {
 
 std::vector<Event> ScriptedPlatform::fetch_events() {
     int const frame = m_frames_started++;
+    if (auto const still = m_still_ms.extract(frame); !still.empty()) {
+        std::uint64_t const from = m_now_ms;
+        m_now_ms += still.mapped();
+        frames_stood_still(from, m_now_ms);
+    }
     auto const duration = m_frame_ms.find(frame);
     m_now_ms += duration == m_frame_ms.end() ? m_default_frame_ms : duration->second;
+    if (m_away_frames.erase(frame) != 0)
+        player_away();
     auto node = m_events.extract(frame);
     return node.empty() ? std::vector<Event>{} : std::move(node.mapped());
 }

@@ -3,6 +3,7 @@
 #include "engine/platform/platform.h"
 
 #include <map>
+#include <set>
 #include <string>
 
 namespace vorlix {
@@ -19,6 +20,11 @@ public:
     void move_pointer(int frame, int x, int y) { queue_event(frame, Event::mouse_motion(x, y)); }
     // Frames 0 .. frame_count - 1 run; the close request comes at the start of the next.
     void close_after(int frame_count) { queue_event(frame_count, Event::close_request()); }
+    // The player turns away (the window loses its focus) as frame `frame` takes its events.
+    void turn_away(int frame) { m_away_frames.insert(frame); }
+    // The frames stand still for `milliseconds` before frame `frame`, as a hidden page's do;
+    // the platform tells how long.
+    void stand_still(int frame, std::uint32_t milliseconds) { m_still_ms[frame] = milliseconds; }
     // How long the work of a frame takes on the scripted clock (16 ms unless set).
     void set_frame_ms(int frame, std::uint32_t milliseconds) { m_frame_ms[frame] = milliseconds; }
     void set_default_frame_ms(std::uint32_t milliseconds) { m_default_frame_ms = milliseconds; }
@@ -43,6 +49,8 @@ protected:
 private:
     std::map<int, std::vector<Event>> m_events;
     std::map<int, std::uint32_t> m_frame_ms;
+    std::set<int> m_away_frames;
+    std::map<int, std::uint32_t> m_still_ms;
     std::uint32_t m_default_frame_ms = 16;
     int m_frames_started = 0;
     std::uint64_t m_now_ms = 0;

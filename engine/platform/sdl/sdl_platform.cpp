@@ -89,6 +89,18 @@ std::string no_display_message() {
     return message;
 }
 
+// The event a page's script pushes when the player turns away (ask_player_away).
+Uint32 away_event_type() {
+    static Uint32 const type = SDL_RegisterEvents(1);
+    return type;
+}
+
+// An event's timestamp (SDL_GetTicks, which wraps after 49 days) on SDL_GetTicks64's clock.
+std::uint64_t on_ticks64(Uint32 timestamp) {
+    std::uint64_t const now = SDL_GetTicks64();
+    return now - static_cast<Uint32>(static_cast<Uint32>(now) - timestamp);
+}
+
 MouseButton to_button(Uint8 button) {
     switch (button) {
     case SDL_BUTTON_LEFT:
@@ -358,9 +370,15 @@ std::vector<Event> SdlPlatform::fetch_events() {
                 event.window.event == SDL_WINDOWEVENT_EXPOSED ||
                 event.window.event == SDL_WINDOWEVENT_RESTORED)
                 m_full_present = true;
+            away_or_back(event.window);
             events.push_back(Event{});
             break;
         default:
+            if (event.type == away_event_type()) {
+                player_away();
+                events.push_back(Event{});
+                break;
+            }
             // A pad's events become key events, or nothing.
             if (m_gamepads && m_gamepads->take(event, m_input_map, m_held_keys, events))
                 break;
@@ -369,6 +387,29 @@ std::vector<Event> SdlPlatform::fetch_events() {
         }
     }
     return events;
+}
+
+void SdlPlatform::away_or_back(SDL_WindowEvent const& event) {
+    // The player may have turned to something else: the game is told, and decides.
+    if (event.event == SDL_WINDOWEVENT_FOCUS_LOST || event.event == SDL_WINDOWEVENT_MINIMIZED ||
+        event.event == SDL_WINDOWEVENT_HIDDEN)
+        player_away();
+    // A page's browser runs no frame while the page is hidden (a desktop's loop runs on):
+    // the first frame back must not take the whole time away for its own.
+    if (!host::paces_frames())
+        return;
+    if (event.event == SDL_WINDOWEVENT_HIDDEN)
+        m_hidden_at = on_ticks64(event.timestamp);
+    if (event.event == SDL_WINDOWEVENT_SHOWN && m_hidden_at) {
+        frames_stood_still(*m_hidden_at, on_ticks64(event.timestamp));
+        m_hidden_at.reset();
+    }
+}
+
+void SdlPlatform::ask_player_away() {
+    SDL_Event event{};
+    event.type = away_event_type();
+    SDL_PushEvent(&event);
 }
 
 void SdlPlatform::keyboard_key(Key key, bool down, std::vector<Event>& out) {

@@ -5,6 +5,7 @@
 #include "engine/platform/sdl/held_keys.h"
 #include "engine/platform/sdl/touches.h"
 
+#include <SDL_events.h>
 #include <SDL_gamecontroller.h>
 #include <memory>
 #include <optional>
@@ -58,6 +59,10 @@ public:
     // before it opens.
     void ask_window_mode(WindowMode const& mode) override;
 
+    // Asks, from outside the game's frames (a page's script), that the game be told the player
+    // turned away, as it is when the window loses its focus; told with the next events.
+    static void ask_player_away();
+
 protected:
     std::vector<Event> fetch_events() override;
 
@@ -67,6 +72,8 @@ private:
     void window_resized(int width, int height);
     // A key press or release from the keyboard, through the input map and the held keys.
     void keyboard_key(Key key, bool down, std::vector<Event>& out);
+    // The player turning away, and a hidden page's frames standing still.
+    void away_or_back(SDL_WindowEvent const& event);
 
     SDL_Window* m_window = nullptr;
     // The game's picture at its own size; the window shows it through the letterbox.
@@ -82,6 +89,8 @@ private:
     bool m_full_present = true;
     double m_refresh_wait_ms = 0;
     std::uint64_t m_refresh_epoch = 0;
+    // When the window was hidden, on SDL_GetTicks64's clock, until it shows again.
+    std::optional<std::uint64_t> m_hidden_at;
 };
 
 } // namespace vorlix

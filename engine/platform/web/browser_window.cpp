@@ -1,6 +1,15 @@
 #include "engine/platform/host.h"
+#include "engine/platform/sdl/sdl_platform.h"
 
 #include <SDL.h>
+#include <emscripten.h>
+
+// The page's script tells that the player turned away, as a window losing its focus tells
+// it (web/index.html: a phone turned upright, the page left); the game decides what
+// to do at its next frame.
+extern "C" EMSCRIPTEN_KEEPALIVE void player_turned_away() {
+    vorlix::SdlPlatform::ask_player_away();
+}
 
 namespace vorlix::host {
 

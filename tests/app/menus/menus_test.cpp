@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <span>
 
 namespace vorlix {
 namespace {
@@ -30,6 +31,8 @@ std::string test_name(char const* words) {
 
 constexpr Rect start_button{440, 300, 401, 121};
 constexpr Rect restart_button{440, 440, 401, 121};
+// A shell button alone under REJOUER.
+constexpr Rect records_button{475, 580, 330, 56};
 
 // A shell screen that records what the menus asked of it.
 class ProbeScreen final : public ShellScreen {
@@ -79,6 +82,7 @@ protected:
 
     int opened = 0;
     std::shared_ptr<ProbeScreen> screen;
+    RefPtr<TickEntry> coin_at;
 };
 
 // Where the focus stands after a few keys on the start screen, whose items are JOUER and
@@ -263,6 +267,43 @@ TEST(MenusRunTest, a_run_driven_by_keys_replays_the_same_without_the_menus) {
     EXPECT_EQ(replayed.frames.size(), recorded.frames.size());
 }
 
+// Turning away in play is the Escape it stands for, pressed in that frame: the recording
+// holds the very frames a pressed Escape makes, and plays back without the menus to the same
+// lines.
+TEST(MenusRunTest, turning_away_is_recorded_as_an_escape_and_replays_the_same_without_the_menus) {
+    auto run = [](bool turned_away) {
+        auto platform = std::make_unique<ScriptedPlatform>();
+        auto escape = [&](int frame) {
+            platform->queue_event(frame, Event::key_press(SDLK_ESCAPE));
+            platform->queue_event(frame, Event::key_release(SDLK_ESCAPE));
+        };
+        platform->queue_event(3, Event::key_press(SDLK_RETURN));
+        platform->queue_event(3, Event::key_release(SDLK_RETURN));
+        if (turned_away)
+            platform->turn_away(30);
+        else
+            escape(30);
+        // Back, the player resumes.
+        escape(45);
+        platform->close_after(200);
+        return play(std::move(platform), true);
+    };
+    auto const away = run(true);
+    auto const escaped = run(false);
+    EXPECT_EQ(away.lines, escaped.lines);
+    ASSERT_EQ(away.frames.size(), escaped.frames.size());
+    for (std::size_t i = 0; i < away.frames.size(); ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        EXPECT_EQ(away.frames[i], escaped.frames[i]);
+    }
+    Replay replay;
+    replay.seed = 4242;
+    replay.frames = away.frames;
+    auto const replayed =
+        play(std::make_unique<ReplayPlatform>(std::make_unique<ScriptedPlatform>(), replay, false), false);
+    EXPECT_EQ(replayed.lines, away.lines);
+}
+
 namespace {
 
 // The shop and the shopkeeper, in a running game without screens.
@@ -368,6 +409,157 @@ INSTANTIATE_TEST_SUITE_P(
         ShopCase{"Up, Up, Return on FERMER", {SDLK_UP, SDLK_UP, SDLK_RETURN}, 0, 1, 1, false},
         ShopCase{"Space does not press", {SDLK_SPACE}, 0, 1, 1, true}),
     [](auto const& info) { return test_name(info.param.name); });
+
+// In the shop Escape would close it (and the next wave would come while the player is
+// away): turning away leaves it open and the game running, with nothing left to get through.
+// The waiting shopkeeper's game pauses.
+TEST_F(MenusInPlayTest, turning_away_leaves_the_shop_open_and_the_game_running) {
+    platform().turn_away(3);
+    run(6, [&] {
+        menus.emplace();
+        fire = world().spawn_entity(make<FireEntity>(1024, 315));
+        world().spawn_entity(make<PowerupMenu>(fire->powers));
+    });
+    EXPECT_EQ(count<PowerupMenu>(), 1u);
+    EXPECT_NE(the_game().time_factor, 0);
+}
+
+TEST_F(MenusInPlayTest, turning_away_while_the_shopkeeper_waits_pauses) {
+    when_waiting([&](int frame, Rect) { platform().turn_away(frame + 1); });
+    visit(60);
+    ASSERT_TRUE(waited) << "the shopkeeper never waited";
+    EXPECT_EQ(the_game().time_factor, 0);
+}
+
+// The game-over screen, reached by keys (the focus shows) with a shell button beside
+// REJOUER: a player still steering at the loss must not land on it.
+struct LossKeysCase {
+    char const* name;
+    // Frames from the loss; a negative press comes before it, held through it.
+    int press;
+    int release;
+    bool on_restart;
+};
+
+class LossKeysTest : public MenusTest, public ::testing::WithParamInterface<LossKeysCase> {};
+
+TEST_P(LossKeysTest, keys_of_play_at_the_loss_leave_the_frame_on_rejouer) {
+    auto const& test = GetParam();
+    int records = 0;
+    std::optional<int> lost;
+    int const enter_at = 60;
+    tap_key(2, SDLK_RETURN);
+    // A coin at the right edge gets through at once: the game is lost a frame later.
+    the_game().on_start([&] {
+        session().menus()->add_button(MenuPlace::GameOver, "MEILLEURS SCORES", [&] { ++records; });
+        coin_at = the_game().ticking->add_tick_function(
+            [&] {
+                if (platform().frames_started() == 12)
+                    world().spawn_entity(make<ClassicCoinEntity>(1280, 300));
+            },
+            TickOrder::POST_RENDER);
+    });
+    if (test.press < 0)
+        platform().queue_event(12 + test.press, Event::key_press(SDLK_DOWN));
+    each_frame([&](int frame) {
+        if (lost || !game_over)
+            return;
+        lost = frame;
+        if (test.press >= 0)
+            platform().queue_event(frame + test.press, Event::key_press(SDLK_DOWN));
+        platform().queue_event(frame + test.release, Event::key_release(SDLK_DOWN));
+        tap_key(frame + enter_at, SDLK_RETURN);
+        at_frame(frame + enter_at - 1, [&, test] {
+            EXPECT_EQ(session().menus()->focused_area(), test.on_restart ? restart_button : records_button);
+        });
+    });
+    launch(90, {.feedback = false, .menus = true});
+    ASSERT_TRUE(lost) << "the game was never lost";
+    // Enter then plays again from REJOUER, or presses the button the frame moved to.
+    EXPECT_EQ(playing(), test.on_restart);
+    EXPECT_EQ(records, test.on_restart ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LossKeysTest,
+                         ::testing::Values(LossKeysCase{"Down held through the loss", -4, 3, true},
+                                           LossKeysCase{"Down pressed as the screen comes", 1, 2, true},
+                                           LossKeysCase{"Down pressed during the fade", 20, 22, true},
+                                           LossKeysCase{"Down pressed once the fade is over", 40, 41, false}),
+                         [](auto const& info) { return test_name(info.param.name); });
+
+// The player turns away (the window loses its focus, the page is hidden): a game being
+// played pauses as Escape pauses it and stays paused; elsewhere nothing changes, and the
+// start and game-over screens get no pause band.
+struct AwayCase {
+    char const* name;
+    bool play;
+    // Escape pressed by the player, or not (-1).
+    int escape;
+    bool lose;
+    int away;
+    bool paused;
+};
+
+class AwayTest : public MenusTest, public ::testing::WithParamInterface<AwayCase> {};
+
+TEST_P(AwayTest, turning_away_pauses_only_a_game_being_played) {
+    auto const& test = GetParam();
+    int escapes = 0;
+    the_game().on_frame_end = [&](std::span<Event const> events, std::uint64_t) {
+        escapes += static_cast<int>(std::count_if(events.begin(), events.end(), [](Event const& event) {
+            return event.type == EventType::KeyPress && event.key == SDLK_ESCAPE;
+        }));
+    };
+    if (test.play)
+        tap_key(2, SDLK_RETURN);
+    if (test.escape >= 0)
+        tap_key(test.escape, SDLK_ESCAPE);
+    if (test.lose) {
+        the_game().on_start([&] {
+            coin_at = the_game().ticking->add_tick_function(
+                [&] {
+                    if (platform().frames_started() == 12)
+                        world().spawn_entity(make<ClassicCoinEntity>(1280, 300));
+                },
+                TickOrder::POST_RENDER);
+        });
+    }
+    platform().turn_away(test.away);
+    at_frame(79, [&] {
+        EXPECT_EQ(the_game().time_factor == 0, test.paused);
+        EXPECT_EQ(game_over, test.lose);
+        EXPECT_EQ(escapes, (test.escape >= 0) + (test.paused && test.escape < 0));
+    });
+    launch(80, {.feedback = false, .menus = true});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AwayTest,
+                         ::testing::Values(AwayCase{"in play", true, -1, false, 20, true},
+                                           AwayCase{"on the start screen", false, -1, false, 5, false},
+                                           AwayCase{"in a pause already", true, 10, false, 20, true},
+                                           AwayCase{"during the loss's fade", true, -1, true, 20, false},
+                                           AwayCase{"on the game over screen", true, -1, true, 60, false}),
+                         [](auto const& info) { return test_name(info.param.name); });
+
+// Ten seconds away (a hidden page, whose frames stand still): the game pauses in the first
+// frame back, is there when the player comes back, and no frame carries the time away.
+TEST_F(MenusTest, a_game_left_for_ten_seconds_is_paused_and_survives) {
+    tap_key(2, SDLK_RETURN);
+    platform().stand_still(30, 10'000);
+    platform().turn_away(30);
+    tap_key(60, SDLK_ESCAPE);
+    double longest = 0;
+    each_frame([&](int) { longest = std::max(longest, the_game().delta_time); });
+    at_frame(59, [&] {
+        EXPECT_EQ(the_game().time_factor, 0);
+        EXPECT_TRUE(playing());
+    });
+    at_frame(61, [&] { EXPECT_NE(the_game().time_factor, 0); });
+    launch(70, {.feedback = false, .menus = true});
+    EXPECT_TRUE(playing());
+    EXPECT_FALSE(game_over);
+    EXPECT_LT(longest, 0.1);
+}
 
 } // namespace
 } // namespace vorlix
