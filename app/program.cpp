@@ -200,11 +200,15 @@ private:
         if (closed)
             return false;
         auto const file = std::exchange(m_to_watch, std::nullopt);
+        bool const left = std::exchange(m_leaving, false);
         if (file && watch(*file))
             return true;
-        // A run ends by itself only when its window closes.
-        if (!watched && !file)
+        // A run ends by itself only when its window closes, or the player leaves its game:
+        // a new run starts on the start screen, the game left never lost nor kept.
+        if (!watched && !file && !left)
             return false;
+        if (left)
+            m_from_records = false;
         // Back from watching, or from a file that could not be: a new run.
         begin_run(SystemRandom::true_random_seed(), m_from_records);
         return true;
@@ -246,6 +250,12 @@ private:
                 };
         }
         launch.records_open = records_open;
+        // A recording holds one run, to its window's close.
+        if (!m_writer)
+            launch.leave = [this] {
+                m_leaving = true;
+                m_lent->end_session();
+            };
         m_session->begin(launch);
     }
 
@@ -310,6 +320,8 @@ private:
     std::optional<std::filesystem::path> m_to_watch;
     // Whether the game to watch was chosen on the records screen, which a new run then opens.
     bool m_from_records = false;
+    // The player left the game from the pause.
+    bool m_leaving = false;
 };
 
 void play(ProgramOptions const& options, std::FILE* err) {

@@ -270,8 +270,11 @@ void Session::begin(LaunchOptions const& launch) {
                 run.menus->open(run.options_screen);
         };
         run.menus->add_button(MenuPlace::StartScreen, "OPTIONS", open_options);
+        run.menus->add_button(MenuPlace::GameOver, "OPTIONS", open_options);
         run.menus->add_button(MenuPlace::Pause, "OPTIONS", open_options);
     }
+    if (run.menus && options.leave)
+        run.menus->add_button(MenuPlace::Pause, "QUITTER LA PARTIE", options.leave);
     m_game.begin();
 }
 

@@ -46,6 +46,9 @@ struct LaunchOptions {
     std::function<void(std::filesystem::path const& replay)> offer = {};
     // The records screen open from the start, as a run that comes back from watching has it.
     bool records_open = false;
+    // With the menus: QUITTER LA PARTIE on the pause, which calls this. The rules have no way
+    // out of a game: the caller ends the run, which counts nothing of the game left.
+    std::function<void()> leave = {};
 };
 
 struct SessionOptions {

@@ -74,6 +74,11 @@ Overlays::Overlays(TextLayout const& text, Records const* records)
         effect_pictures::panel(static_cast<int>(buy.x), static_cast<int>(buy.y), {255, 255, 255, 70});
     m_buy_pressed_picture =
         effect_pictures::panel(static_cast<int>(buy.x), static_cast<int>(buy.y), {0, 0, 0, 90});
+    auto const close = PowerupMenu::CLOSE_BUTTON_SIZE;
+    m_close_hover_picture =
+        effect_pictures::panel(static_cast<int>(close.x), static_cast<int>(close.y), {255, 255, 255, 70});
+    m_close_pressed_picture =
+        effect_pictures::panel(static_cast<int>(close.x), static_cast<int>(close.y), {0, 0, 0, 90});
     m_last_frame_picture = Surface::create(1280, 720);
     m_last_frame_canvas.emplace(1280, 720);
     m_ring_canvas.emplace(2 * ring_radius, 2 * ring_radius);
@@ -99,7 +104,7 @@ void Overlays::update() {
 void Overlays::show_sound_notice(bool muted) {
     auto notice = std::make_shared<Fading>(
         m_text.text(TextLayout::hud_size, muted ? "SON COUPÉ" : "SON ACTIVÉ", {255, 255, 255}));
-    m_effects.add(notice_layer, notice_seconds, [notice](Sprite& sprite, double age) {
+    m_effects.add(sound_notice_layer, notice_seconds, [notice](Sprite& sprite, double age) {
         show_picture(sprite, notice->at((notice_seconds - age) / 0.3), 20, 660);
     });
 }
@@ -110,15 +115,16 @@ void Overlays::watch_pause() {
     show_picture(*m_pause, on_a_menu() ? m_menu_pause_picture : m_pause_picture, 0, 0);
 }
 
-// The buy buttons answer the pointer as JOUER and REJOUER do: brighter under it, darker
+// The shop's buttons answer the pointer as JOUER and REJOUER do: brighter under it, darker
 // while pressed. Drawn over the rules' own button, whose picture stays as it is.
 void Overlays::watch_shop() {
     auto const menus = game().world->get_entities<PowerupMenu>();
     if (menus.empty())
         return hide_picture(*m_buy_look);
     Vector2 const pointer = game().input->get_mouse_position();
+    auto const& shop = *menus.front();
     for (auto const* button :
-         {&menus.front()->coins_pierced_upgrade_buy_button, &menus.front()->fire_rate_upgrade_buy_button}) {
+         {&shop.coins_pierced_upgrade_buy_button, &shop.fire_rate_upgrade_buy_button, &shop.close_button}) {
         if (!*button)
             continue;
         Rect const area = (*button)->background_sprite()->rect;
@@ -126,7 +132,9 @@ void Overlays::watch_shop() {
             pointer.y >= area.bottom())
             continue;
         bool const pressed = game().input->is_mouse_left_click_down();
-        auto const& look = pressed ? m_buy_pressed_picture : m_buy_hover_picture;
+        bool const close = button == &shop.close_button;
+        auto const& look = close ? (pressed ? m_close_pressed_picture : m_close_hover_picture)
+                                 : (pressed ? m_buy_pressed_picture : m_buy_hover_picture);
         return show_picture(*m_buy_look, look, area.x + (area.w - look->width()) / 2,
                             area.y + (area.h - look->height()) / 2);
     }
@@ -241,8 +249,9 @@ void Overlays::show_best_score() {
                                   "MEILLEUR SCORE : " + std::to_string(best->score) + "  ·  VAGUE " +
                                       std::to_string(best->wave),
                                   {255, 225, 120});
-    // On the ground, below the controls.
-    show_picture(*m_best_score, line, (1280 - line->width()) / 2, 650);
+    auto const picture = TextLayout::panel(std::span(&line, 1), {3, 0, 3}, {0, 0, 0, 130});
+    // Between the title and JOUER: the ground below the controls holds the menus' buttons.
+    show_picture(*m_best_score, picture, (1280 - picture->width()) / 2, best_score_top);
 }
 
 void Overlays::show_result(GameResult const& result) {

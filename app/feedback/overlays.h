@@ -3,7 +3,7 @@
 // What the player reads over the screens: the controls and the best score on the start
 // screen, the wave's banner and number, the shopkeeper's hint and the ring of his waiting
 // time, the pause, the last moment of play fading under the place of a loss and the result
-// on the game-over screen, the flash of a purchase, the look of the shop's buy buttons under
+// on the game-over screen, the flash of a purchase, the look of the shop's buttons under
 // the pointer, the sound's notice and the notice of best scores set aside. All of it lies in
 // the UI group, above the shop.
 
@@ -31,6 +31,8 @@ public:
     static constexpr int loss_layer = 30;
     static constexpr int notice_layer = 40;
     static constexpr int pause_layer = 50;
+    // Above the shell's screens (Menus::screen_layer), which M answers too.
+    static constexpr int sound_notice_layer = 70;
 
     // Needs the game's systems; the start and game-over screens show the `records` when
     // given. Listens to the rules until destroyed.
@@ -44,6 +46,8 @@ public:
     // The pause on the start and game-over screens: a band along the top, leaving the
     // buttons and the result clear.
     static constexpr int menu_pause_height = 112;
+    // The best score on the start screen, between the title and JOUER (from y 300).
+    static constexpr int best_score_top = 258;
 
     // "SON COUPÉ" or "SON ACTIVÉ" for a moment.
     void show_sound_notice(bool muted);
@@ -83,6 +87,8 @@ private:
     RefPtr<Surface> m_menu_pause_picture;
     RefPtr<Surface> m_buy_hover_picture;
     RefPtr<Surface> m_buy_pressed_picture;
+    RefPtr<Surface> m_close_hover_picture;
+    RefPtr<Surface> m_close_pressed_picture;
     // The window as the player last saw it before a loss, and the pictures it fades through.
     RefPtr<Surface> m_last_frame_picture;
     std::optional<effect_pictures::Canvas> m_last_frame_canvas;

@@ -7,6 +7,7 @@
 #include "engine/systems/rendering.h"
 #include "engine/systems/world.h"
 #include "game/controls.h"
+#include "game/counters.h"
 #include "game/powerup_menu.h"
 #include "game/shopkeeper.h"
 #include "game/vorlix.h"
@@ -49,6 +50,16 @@ int step_of(Key key) {
 
 bool is_back(Key key) {
     return key == SDLK_ESCAPE || key == back_key;
+}
+
+// The shop's first button that does something: an offer the enemies pay for, else FERMER
+// (its items: the two offers, then FERMER).
+std::size_t first_pressable(PowerupMenu const& shop) {
+    if (shop.powers->next_coins_pierced_upgrade().cost <= enemy)
+        return 0;
+    if (shop.powers->next_fire_rate_upgrade().cost <= enemy)
+        return 1;
+    return 2;
 }
 
 RefPtr<Surface> outline(int width, int height) {
@@ -135,6 +146,11 @@ void Menus::close(ShellScreen& screen) {
         screen.hidden();
         m_shown_screen = nullptr;
     }
+}
+
+void Menus::focus_on(std::size_t index) {
+    if (m_focus_kind == Kind::Shell && m_focus_screen == top())
+        m_focus = index;
 }
 
 ShellScreen* Menus::top() const {
@@ -276,6 +292,8 @@ void Menus::filter(std::vector<Event>& events) {
             m_opened_from.reset();
         if (now.kind == Kind::GameOver && m_focus_kind != Kind::Shell)
             m_settling_seconds = Overlays::last_frame_seconds;
+        if (now.kind == Kind::Shop)
+            focus = first_pressable(*game().world->get_entities<PowerupMenu>().front());
         m_focus_kind = now.kind;
         m_focus_screen = now.screen;
         m_focus = focus;
@@ -348,12 +366,18 @@ bool Menus::take_on_screen(Event const& event, Showing const& now,
         if (event.button != MouseButton::Left)
             return true;
         for (std::size_t i = 0; i < now.items.size(); ++i) {
-            if (now.items[i].area.collidepoint(event.x, event.y)) {
-                m_focus = i;
-                if (now.items[i].press)
-                    presses.push_back(now.items[i].press);
-                break;
-            }
+            auto const& item = now.items[i];
+            if (!item.area.collidepoint(event.x, event.y))
+                continue;
+            m_focus = i;
+            auto const step = std::find_if(item.steps.begin(), item.steps.end(), [&](auto const& part) {
+                return part.area.collidepoint(event.x, event.y);
+            });
+            if (step != item.steps.end() && item.adjust)
+                presses.push_back([adjust = item.adjust, by = step->step] { adjust(by); });
+            else if (item.press)
+                presses.push_back(item.press);
+            break;
         }
         return true;
     case EventType::KeyPress:
@@ -362,6 +386,9 @@ bool Menus::take_on_screen(Event const& event, Showing const& now,
     m_pad_used = event.from_pad;
     if (screen->take_event(event))
         return true;
+    // M is the sound's on every screen: it goes on to whoever mutes.
+    if (event.key == SDLK_m)
+        return false;
     m_focus_shown = true;
     if (is_move(event.key)) {
         move_focus(now, step_of(event.key));

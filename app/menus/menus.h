@@ -40,6 +40,13 @@ struct MenuItem {
     // Left and Right on the focused item (-1 and +1): a slider's value, or a choice. Without
     // it, they move the focus to the nearest item beside it on its line.
     std::function<void(int step)> adjust = {};
+    // Parts of the item that a click tells apart (a slider's − and +): a click on one adjusts
+    // by its step, as Left or Right does.
+    struct Step {
+        Rect area;
+        int step;
+    };
+    std::vector<Step> steps = {};
 };
 
 // A screen of the shell shown over the rules' picture (the options, the records). While it
@@ -79,6 +86,9 @@ public:
     void add_button(MenuPlace place, std::string label, std::function<void()> press);
     // Opens `screen` on top of everything; its first item has the focus.
     void open(std::shared_ptr<ShellScreen> screen);
+    // Gives the focus to the item `index` of the screen on top, whose items changed (a
+    // question asked there, then answered).
+    void focus_on(std::size_t index);
     // Closes `screen` wherever it stands; the one under it gets the focus back.
     void close(ShellScreen& screen);
     ShellScreen* top() const;

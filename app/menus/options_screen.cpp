@@ -7,6 +7,7 @@
 #include "engine/systems/rendering.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace vorlix {
 
@@ -98,6 +99,7 @@ std::string_view OptionsPanel::action_label(Action action) {
 
 void OptionsPanel::adjust(Row row, int step) {
     stop_capture();
+    m_confirming = false;
     Settings settings = m_target.settings();
     switch (row) {
     case Row::MusicVolume:
@@ -124,6 +126,7 @@ void OptionsPanel::adjust(Row row, int step) {
 
 void OptionsPanel::press(Row row) {
     stop_capture();
+    m_confirming = false;
     Settings settings = m_target.settings();
     switch (row) {
     case Row::Muted:
@@ -144,15 +147,11 @@ void OptionsPanel::press(Row row) {
         if (m_target.capture)
             m_target.capture(true);
         return;
-    case Row::Defaults: {
-        // Everything this screen sets, but the window's mode, which is the window's.
-        Settings defaults;
-        defaults.fullscreen = settings.fullscreen;
-        defaults.window = settings.window;
-        settings = defaults;
+    case Row::Defaults:
+        // Everything goes at once: the player says so first.
         m_notice.reset();
-        break;
-    }
+        m_confirming = true;
+        return;
     case Row::Back:
         if (m_target.back)
             m_target.back();
@@ -163,7 +162,24 @@ void OptionsPanel::press(Row row) {
     m_target.change(settings);
 }
 
+void OptionsPanel::answer(bool yes) {
+    if (!std::exchange(m_confirming, false) || !yes)
+        return;
+    // Everything this screen sets, but the window's mode, which is the window's.
+    Settings const settings = m_target.settings();
+    Settings defaults;
+    defaults.fullscreen = settings.fullscreen;
+    defaults.window = settings.window;
+    m_target.change(defaults);
+}
+
 bool OptionsPanel::take_event(Event const& event) {
+    if (m_confirming) {
+        if (event.type != EventType::KeyPress || (event.key != SDLK_ESCAPE && event.key != back_key))
+            return false;
+        answer(false);
+        return true;
+    }
     if (!m_capturing || event.type != EventType::KeyPress)
         return false;
     Action const action = *m_capturing;
@@ -303,33 +319,51 @@ OptionsScreen::~OptionsScreen() {
 }
 
 std::vector<MenuItem> OptionsScreen::items() {
+    if (m_panel.confirming())
+        return {{yes_area, [this] { answer(true); }}, {no_area, [this] { answer(false); }}};
     std::vector<MenuItem> items;
     for (Row const row : OptionsPanel::all_rows) {
         auto const adjust = [this, row](int step) { m_panel.adjust(row, step); };
         if (OptionsPanel::is_slider(row)) {
-            items.push_back({minus_area(row), [this, row] { m_panel.adjust(row, -1); }, adjust});
-            items.push_back({plus_area(row), [this, row] { m_panel.adjust(row, 1); }, adjust});
+            items.push_back({row_area(row), {}, adjust, {{minus_area(row), -1}, {plus_area(row), 1}}});
             continue;
         }
         bool const choice = row == Row::Muted || row == Row::Fullscreen || row == Row::SoftenFlashes;
-        items.push_back({row_area(row), [this, row] { m_panel.press(row); },
-                         choice ? std::function<void(int)>(adjust) : std::function<void(int)>()});
+        auto press = [this, row] {
+            m_panel.press(row);
+            // The question's NON first: a second Enter changes nothing.
+            if (m_panel.confirming())
+                m_menus.focus_on(1);
+        };
+        items.push_back(
+            {row_area(row), press, choice ? std::function<void(int)>(adjust) : std::function<void(int)>()});
     }
     return items;
 }
 
+void OptionsScreen::answer(bool yes) {
+    m_panel.answer(yes);
+    m_menus.focus_on(static_cast<std::size_t>(Row::Defaults));
+}
+
 void OptionsScreen::back() {
     m_panel.stop_capture();
+    m_panel.answer(false);
     m_menus.close(*this);
 }
 
 bool OptionsScreen::take_event(Event const& event) {
-    return m_panel.take_event(event);
+    bool const asked = m_panel.confirming();
+    bool const taken = m_panel.take_event(event);
+    if (asked && !m_panel.confirming())
+        m_menus.focus_on(static_cast<std::size_t>(Row::Defaults));
+    return taken;
 }
 
 std::string OptionsScreen::state(std::optional<std::size_t> lit) const {
     auto const pad = m_pad ? m_pad() : std::nullopt;
-    std::string text = std::to_string(lit.value_or(99)) + (m_menus.pad_used() ? "p" : "k");
+    std::string text = std::to_string(lit.value_or(99)) + (m_menus.pad_used() ? "p" : "k") +
+                       (m_panel.confirming() ? "?" : "");
     for (Row const row : OptionsPanel::all_rows)
         text += "|" + m_panel.value(row, pad);
     if (auto const& notice = m_panel.notice())
@@ -348,6 +382,7 @@ void OptionsScreen::update() {
 
 void OptionsScreen::hidden() {
     m_panel.stop_capture();
+    m_panel.answer(false);
     hide_picture(*m_sprite);
     m_shown.clear();
 }
@@ -356,31 +391,33 @@ RefPtr<Surface> OptionsScreen::picture(std::vector<MenuItem> const& items,
                                        std::optional<std::size_t> lit) const {
     auto const& text = m_menus.text();
     auto const pad = m_pad ? m_pad() : std::nullopt;
-    auto screen = effect_pictures::panel(Game::window_width, Game::window_height, {8, 10, 24, 242});
+    // Opaque: nothing of the screens under it shows through.
+    auto screen = effect_pictures::panel(Game::window_width, Game::window_height, {8, 10, 24, 255});
     auto const title = text.text(TextLayout::banner_size, "OPTIONS", {255, 230, 140});
     screen->draw_over(*title, (Game::window_width - title->width()) / 2, 24);
 
-    std::size_t item = 0;
-    auto const button = [&](Rect area, std::string_view words) {
-        bool const is_lit = lit == item++;
+    bool const asking = m_panel.confirming();
+    auto const button = [&](Rect area, std::string_view words, bool is_lit) {
         auto const face = m_menus.button_picture(words, area.w, area.h, is_lit);
         screen->draw_over(*face, area.x, area.y);
     };
     for (Row const row : OptionsPanel::all_rows) {
         Rect const area = row_area(row);
         std::string const value = m_panel.value(row, pad);
+        // A row is one item: a slider's − and + light together.
+        bool const is_lit = !asking && lit == static_cast<std::size_t>(row);
         if (row != Row::Defaults && row != Row::Back) {
             auto const words = text.text(TextLayout::hud_size, OptionsPanel::label(row), text_color);
             screen->draw_over(*words, label_x, area.y + (control_height - words->height()) / 2);
         }
         if (OptionsPanel::is_slider(row)) {
-            button(minus_area(row), "−");
-            button(plus_area(row), "+");
+            button(minus_area(row), "−", is_lit);
+            button(plus_area(row), "+", is_lit);
             auto const words = text.text(TextLayout::hint_size, value, text_color);
             screen->draw_over(*words, control_x + slider_button + (slider_value - words->width()) / 2,
                               area.y + (control_height - words->height()) / 2);
         } else {
-            button(area, value);
+            button(area, value, is_lit);
         }
         if (auto const& notice = m_panel.notice(); notice && notice->row == row) {
             auto const words = text.text(TextLayout::hud_size, notice->words, notice_color);
@@ -388,10 +425,29 @@ RefPtr<Surface> OptionsScreen::picture(std::vector<MenuItem> const& items,
         }
     }
     (void)items;
+    if (asking) {
+        // The rows dimmed under the question.
+        screen->draw_over(*effect_pictures::panel(Game::window_width, Game::window_height, {0, 0, 0, 150}), 0,
+                          0);
+        Rect const box{yes_area.x - 90, 230, no_area.right() - yes_area.x + 180, 260};
+        screen->fill_rect(box, {190, 190, 210});
+        screen->fill_rect({box.x + 3, box.y + 3, box.w - 6, box.h - 6}, {22, 24, 40});
+        auto const question = text.text(TextLayout::hint_size, "TOUT REMETTRE PAR DÉFAUT ?", {255, 230, 140});
+        screen->draw_over(*question, (Game::window_width - question->width()) / 2, box.y + 34);
+        auto const kept = text.text(TextLayout::hud_size, "LE PLEIN ÉCRAN RESTE COMME IL EST", text_color);
+        screen->draw_over(*kept, (Game::window_width - kept->width()) / 2, box.y + 94);
+        button(yes_area, "OUI", lit == 0);
+        button(no_area, "NON", lit == 1);
+    }
 
     // What the keys or the pad do here, named as the player's controls are.
     std::string hint;
-    if (m_panel.capturing())
+    if (asking && m_menus.pad_used())
+        hint = "STICK : CHOISIR    " + button_label(SDL_CONTROLLER_BUTTON_X, pad) + " : VALIDER    " +
+               button_label(SDL_CONTROLLER_BUTTON_B, pad) + " : NON";
+    else if (asking)
+        hint = "← → : CHOISIR    ENTRÉE : VALIDER    ÉCHAP : NON";
+    else if (m_panel.capturing())
         hint = "APPUIE SUR LA TOUCHE OU LE BOUTON À LIER    ÉCHAP : ANNULER";
     else if (m_menus.pad_used())
         hint = "STICK : CHOISIR ET RÉGLER    " + button_label(SDL_CONTROLLER_BUTTON_X, pad) +

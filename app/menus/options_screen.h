@@ -59,16 +59,20 @@ public:
     // Left and Right (-1, +1): a slider moves a step, a choice turns over.
     void adjust(Row row, int step);
     // Enter or a click: a choice turns over, a control row waits for the control to bind,
-    // PAR DÉFAUT and RETOUR do what they say; a slider's − and + are adjust().
+    // PAR DÉFAUT asks first (answer()), RETOUR goes back; a slider's − and + are adjust().
     void press(Row row);
+    // The answer to PAR DÉFAUT's question: yes puts everything back.
+    void answer(bool yes);
     // While a control is awaited: a key press (through InputMap::capturing(), so a pad's
-    // button comes as pad_button_key) binds it; Escape or the pad's B gives up. True when
-    // the event was the panel's.
+    // button comes as pad_button_key) binds it; Escape or the pad's B gives up. While
+    // PAR DÉFAUT asks, Escape or the pad's B answers no. True when the event was the panel's.
     bool take_event(Event const& event);
     // Stops waiting, as when the screen closes.
     void stop_capture();
 
     std::optional<Action> capturing() const { return m_capturing; }
+    // PAR DÉFAUT waits for its answer.
+    bool confirming() const { return m_confirming; }
     // What the last binding did, shown on its row: "ÉCHANGÉE AVEC DESCENDRE", "REFUSÉE".
     struct Notice {
         Row row;
@@ -92,13 +96,15 @@ private:
 
     Target m_target;
     std::optional<Action> m_capturing;
+    bool m_confirming = false;
     std::optional<Notice> m_notice;
 };
 
-// The panel on a screen of its own over whatever shows, reached from the start screen and
-// the pause. Each row's control stands at the right of its label: a slider's − and + (two
-// items, Left and Right move it from either), a choice's or a binding's button; PAR DÉFAUT
-// and RETOUR under them.
+// The panel on a screen of its own over whatever shows (it covers all of it), reached from
+// the start and game-over screens and the pause. Each row is one item, its control at the
+// right of its label: a slider's − and + (Left and Right, or a click on either), a choice's
+// or a binding's button; PAR DÉFAUT and RETOUR under them. PAR DÉFAUT's question stands over
+// the rows with its OUI and NON, the screen's only items until answered.
 class OptionsScreen final : public ShellScreen {
 public:
     // `pad` tells the kind of pad used last, to name its buttons.
@@ -118,8 +124,13 @@ public:
     static constexpr int first_row_y = 112;
     static constexpr int row_height = 40;
     static Rect row_area(OptionsPanel::Row row);
+    // PAR DÉFAUT's answers.
+    static constexpr Rect yes_area{410, 400, 200, 56};
+    static constexpr Rect no_area{670, 400, 200, 56};
 
 private:
+    void answer(bool yes);
+
     // The picture of the whole screen, made anew when what it shows changed.
     RefPtr<Surface> picture(std::vector<MenuItem> const& items, std::optional<std::size_t> lit) const;
     std::string state(std::optional<std::size_t> lit) const;

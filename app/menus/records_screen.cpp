@@ -134,12 +134,14 @@ void RecordsScreen::back() {
 
 RefPtr<Surface> RecordsScreen::table_picture() const {
     TextLayout const& text = m_menus.text();
-    auto picture = effect_pictures::transparent(panel.w, panel.h);
-    picture->fill(Color{190, 190, 210});
-    picture->fill_rect({3, 3, panel.w - 6, panel.h - 6}, Color{14, 16, 30, 240});
+    // Opaque over the whole picture: nothing of the screens under it shows, around the
+    // panel either.
+    auto picture = effect_pictures::panel(Game::window_width, Game::window_height, {6, 7, 16, 255});
+    picture->fill_rect(panel, Color{190, 190, 210});
+    picture->fill_rect({panel.x + 3, panel.y + 3, panel.w - 6, panel.h - 6}, Color{14, 16, 30});
     auto put = [&](RefPtr<Surface> const& line, int x, int y) {
         if (line && line->width() > 0)
-            picture->draw_over(*line, x - panel.x, y - panel.y);
+            picture->draw_over(*line, x, y);
     };
     auto const title = text.text(TextLayout::banner_size, "MEILLEURS SCORES", newest);
     put(title, panel.x + (panel.w - (title ? title->width() : 0)) / 2, title_y);
@@ -158,7 +160,7 @@ RefPtr<Surface> RecordsScreen::table_picture() const {
         int const y = first_row_y + static_cast<int>(i) * row_height;
         Color const colour = row.newest ? newest : words;
         if (row.newest)
-            picture->fill_rect({10, y - panel.y - 4, panel.w - 20, row_height - 4}, Color{90, 70, 20, 200});
+            picture->fill_rect({panel.x + 10, y - 4, panel.w - 20, row_height - 4}, Color{74, 58, 22});
         put(text.text(TextLayout::hint_size, std::to_string(i + 1) + ".", colour), columns.rank_x, y);
         auto const score = text.text(TextLayout::hint_size, std::to_string(row.record.score), colour);
         put(score, columns.score_right - (score ? score->width() : 0), y);
@@ -170,7 +172,7 @@ RefPtr<Surface> RecordsScreen::table_picture() const {
 
 void RecordsScreen::update() {
     if (!m_shown) {
-        show_picture(*m_table, table_picture(), panel.x, panel.y);
+        show_picture(*m_table, table_picture(), 0, 0);
         m_shown = true;
         m_lit.reset();
         for (auto const& button : m_buttons)

@@ -1,7 +1,8 @@
 #pragma once
 
-// The best scores on a screen of their own, "MEILLEURS SCORES", opened from the start and
-// game-over screens: the ten best games with their score, wave and date, the game just lost
+// The best scores on a screen of their own over whatever shows (it covers all of it),
+// "MEILLEURS SCORES", opened from the start and game-over screens: the ten best games with
+// their score, wave and date, the game just lost
 // marked when it is among them, a REGARDER button on each row whose replay can be watched
 // (and in a page, TÉLÉCHARGER beside it to take the file), and RETOUR. A row's replay that is missing or
 // broken has no button, and the problem is told in one line on the error stream, once a run for each file.

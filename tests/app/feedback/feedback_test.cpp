@@ -655,7 +655,21 @@ TEST_F(FeedbackTest, soft_flashes_show_the_block_without_a_bright_flash) {
 
 // The buy button for piercing lies at (535, 160), 210 × 100. A point of it away from its
 // words, with the pointer away, over it, and pressing on it (held: nothing is bought).
-TEST_F(FeedbackTest, a_buy_button_brightens_under_the_pointer_and_darkens_while_pressed) {
+// A point on each of the shop's buttons, off its label, and one just beside it on the panel.
+struct ShopButtonCase {
+    char const* name;
+    int x;
+    int y;
+    int beside_x;
+
+    friend void PrintTo(ShopButtonCase const& test, std::ostream* out) { *out << test.name; }
+};
+
+class ShopButtonLookTest : public FeedbackTest, public ::testing::WithParamInterface<ShopButtonCase> {};
+
+TEST_P(ShopButtonLookTest, a_shop_button_brightens_under_the_pointer_and_darkens_while_pressed) {
+    int const x = GetParam().x;
+    int const y = GetParam().y;
     enum class Pointer { Away, Over, Pressing };
     struct Case {
         Pointer pointer;
@@ -665,26 +679,26 @@ TEST_F(FeedbackTest, a_buy_button_brightens_under_the_pointer_and_darkens_while_
         {Pointer::Away, 3}, {Pointer::Over, 6}, {Pointer::Pressing, 9}, {Pointer::Away, 12}};
     auto sum = [](Color c) { return c.r + c.g + c.b; };
     std::optional<Color> bare;
-    at_frame(1, [&] { bare = screen_at(545, 250); });
+    at_frame(1, [&] { bare = screen_at(x, y); });
     for (auto const& c : cases) {
         if (c.pointer == Pointer::Away)
             platform().move_pointer(c.frame - 1, 100, 650);
         else if (c.pointer == Pointer::Over)
-            platform().move_pointer(c.frame - 1, 545, 250);
+            platform().move_pointer(c.frame - 1, x, y);
         else
-            press_left(c.frame - 1, 545, 250);
+            press_left(c.frame - 1, x, y);
         if (c.pointer == Pointer::Pressing)
             release_left(c.frame + 1, 100, 650);
         at_frame(c.frame, [&, c] {
             ASSERT_TRUE(bare);
-            Color const seen = screen_at(545, 250);
+            Color const seen = screen_at(x, y);
             if (c.pointer == Pointer::Away)
                 EXPECT_EQ(seen, *bare) << "frame " << c.frame;
             else if (c.pointer == Pointer::Over)
                 EXPECT_GT(sum(seen), sum(*bare) + 60) << "brighter under the pointer";
             else
                 EXPECT_LT(sum(seen) + 40, sum(*bare)) << "darker while pressed";
-            EXPECT_EQ(screen_at(532, 250), PANEL) << "only the button";
+            EXPECT_EQ(screen_at(GetParam().beside_x, y), PANEL) << "only the button";
         });
     }
     run_with_feedback(13, [&] {
@@ -694,7 +708,13 @@ TEST_F(FeedbackTest, a_buy_button_brightens_under_the_pointer_and_darkens_while_
     });
     EXPECT_FALSE(sound.has("purchase"));
     EXPECT_FALSE(sound.has("purchase_refused"));
+    EXPECT_EQ(count<PowerupMenu>(), 1u) << "a release away from the button presses nothing";
 }
+
+// The buy button for piercing lies at (535, 160), 210 × 100; FERMER at (560, 580), 160 × 50.
+INSTANTIATE_TEST_SUITE_P(Shop, ShopButtonLookTest,
+                         ::testing::Values(ShopButtonCase{"buy", 545, 250, 532},
+                                           ShopButtonCase{"close", 570, 590, 555}));
 
 struct PurchaseCase {
     std::string name;

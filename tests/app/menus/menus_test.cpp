@@ -1,5 +1,9 @@
 #include "app/menus/menus.h"
 
+#include "app/best_scores.h"
+#include "app/feedback/sound_cues.h"
+#include "app/menus/options_screen.h"
+#include "app/menus/records_screen.h"
 #include "engine/platform/replay/replay.h"
 #include "engine/platform/replay/replay_platform.h"
 #include "engine/systems/event.h"
@@ -7,12 +11,16 @@
 #include "game/controls.h"
 #include "game/fire.h"
 #include "game/shopkeeper.h"
+#include "support/error_stream.h"
 #include "support/gameplay.h"
+#include "support/pictures.h"
+#include "support/temporary_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <span>
 
 namespace vorlix {
@@ -559,6 +567,260 @@ TEST_F(MenusTest, a_game_left_for_ten_seconds_is_paused_and_survives) {
     EXPECT_TRUE(playing());
     EXPECT_FALSE(game_over);
     EXPECT_LT(longest, 0.1);
+}
+
+// The shop opens with the focus on its first button that does something: an offer the
+// enemies pay for, else FERMER. Return presses it.
+struct ShopFocusCase {
+    char const* name;
+    int enemies;
+    // 0 and 1 the offers, 2 FERMER.
+    int focused;
+};
+
+class ShopFocusTest : public MenusInPlayTest, public ::testing::WithParamInterface<ShopFocusCase> {};
+
+TEST_P(ShopFocusTest, the_shop_opens_on_its_first_button_that_can_be_pressed) {
+    auto const& test = GetParam();
+    RefPtr<PowerupMenu> shop;
+    at_frame(2, [&] {
+        RefPtr<ButtonBase> const buttons[] = {shop->coins_pierced_upgrade_buy_button,
+                                              shop->fire_rate_upgrade_buy_button, shop->close_button};
+        auto const& button = *buttons[test.focused];
+        EXPECT_EQ(menus->focused_area(), Rect::from_doubles(button.position().x, button.position().y,
+                                                            button.size().x, button.size().y));
+    });
+    tap_key(3, SDLK_RETURN);
+    run(5, [&] {
+        menus.emplace();
+        enemy = test.enemies;
+        fire = world().spawn_entity(make<FireEntity>(1024, 315));
+        shop = world().spawn_entity(make<PowerupMenu>(fire->powers));
+    });
+    EXPECT_EQ(fire->powers->coins_pierced, test.focused == 0 ? bought_pierce : 1);
+    EXPECT_DOUBLE_EQ(fire->powers->fire_rate, test.focused == 1 ? bought_rate : 1);
+    EXPECT_EQ(count<PowerupMenu>(), test.focused == 2 ? 0u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ShopFocusTest,
+                         ::testing::Values(ShopFocusCase{"both offers paid for", 100, 0},
+                                           ShopFocusCase{"only the fire rate", 10, 1},
+                                           ShopFocusCase{"nothing paid for: FERMER", 9, 2}),
+                         [](auto const& info) { return test_name(info.param.name); });
+
+// Counts what M asks of the sound.
+class MuteCount final : public SoundSink {
+public:
+    void play(std::string_view) override {}
+    void music(std::string_view) override {}
+    bool toggle_mute() override { return ++toggles % 2 == 1; }
+    int toggles = 0;
+};
+
+// A run played for the player: settings and best scores in folders of its own (ten games
+// the tests' games never reach), the menus and the feedback.
+struct KeptFolders {
+    KeptFolders() {
+        std::string table = "vorlix best scores 2\n";
+        for (int score = 1000; score >= 100; score -= 100)
+            table += std::to_string(score) + " 5 2026-01-01 -\n";
+        testing::write_text(data / "best_scores.txt", table);
+    }
+    testing::TemporaryFolder config;
+    testing::TemporaryFolder data;
+    testing::ErrorStream errors;
+};
+
+class PlayerRun : public KeptFolders, public GameplayFixture {
+public:
+    PlayerRun()
+        : GameplayFixture(SessionOptions{.errors = errors.file(),
+                                         .config_folder = config.path(),
+                                         .data_folder = data.path(),
+                                         .seed = 5}) {
+        random().set_fallback([](int low, int) { return low; });
+    }
+    void TestBody() override {}
+
+    void launch_for_player(int frames, LaunchOptions options = {}) {
+        options.sound = &sound;
+        options.menus = true;
+        launch(frames, options);
+    }
+    // Taps each key in a frame of its own from `frame` on.
+    void keys(int frame, std::vector<Key> const& keys) {
+        for (Key const key : keys)
+            tap_key(frame++, key);
+    }
+    // A coin past the fire at `frame`: the game is lost in the next.
+    void lose_at(int frame) {
+        at_frame(frame, [this] { world().spawn_entity(make<ClassicCoinEntity>(1280, 300)); });
+    }
+    RefPtr<Surface> picture() {
+        Surface const& screen = platform().screen();
+        auto copy = Surface::create(screen.width(), screen.height());
+        copy->copy_area(screen, screen.rect(), 0, 0);
+        return copy;
+    }
+
+    MuteCount sound;
+
+    using GameplayFixture::at_frame;
+    using GameplayFixture::launch;
+    using GameplayFixture::platform;
+    using GameplayFixture::session;
+    using GameplayFixture::tap;
+    using GameplayFixture::tap_key;
+};
+
+// M mutes on every screen, the shell's own included, and only mutes.
+TEST(PlayerRunTest, m_mutes_on_every_screen) {
+    enum class Shows { Start, Records, Options, Pause };
+    struct Case {
+        char const* name;
+        std::vector<Key> keys;
+        Shows shows;
+        bool paused;
+    };
+    // The start screen's items: JOUER, MEILLEURS SCORES, OPTIONS; the first key shows the focus.
+    Case const cases[] = {
+        {"the start screen", {}, Shows::Start, false},
+        {"the records", {SDLK_DOWN, SDLK_DOWN, SDLK_RETURN}, Shows::Records, false},
+        {"the options", {SDLK_DOWN, SDLK_DOWN, SDLK_RIGHT, SDLK_RETURN}, Shows::Options, false},
+        {"the pause", {SDLK_RETURN, SDLK_ESCAPE}, Shows::Pause, true},
+        {"the options over the pause",
+         {SDLK_RETURN, SDLK_ESCAPE, SDLK_DOWN, SDLK_RETURN},
+         Shows::Options,
+         true},
+    };
+    for (auto const& test : cases) {
+        SCOPED_TRACE(test.name);
+        PlayerRun run;
+        run.keys(2, test.keys);
+        run.tap_key(10, SDLK_m);
+        run.at_frame(11, [&] {
+            EXPECT_EQ(run.sound.toggles, 1);
+            auto* top = run.session().menus()->top();
+            EXPECT_EQ(dynamic_cast<RecordsScreen*>(top) != nullptr, test.shows == Shows::Records);
+            EXPECT_EQ(dynamic_cast<OptionsScreen*>(top) != nullptr, test.shows == Shows::Options);
+            EXPECT_EQ(run.session().game().time_factor == 0, test.paused);
+        });
+        run.launch_for_player(12);
+        EXPECT_EQ(run.session().settings(), Settings{}) << "M pressed nothing on the screen";
+    }
+}
+
+// The shell's screens cover everything under them: opened by keys over any screen (the
+// start screen, its pause band, the game-over screen and its result, the pause of a game),
+// each shows the very same picture.
+TEST(PlayerRunTest, a_shell_screen_shows_nothing_of_what_lies_under_it) {
+    struct Under {
+        char const* name;
+        // Before the keys that open the screen from the start screen's row.
+        std::vector<Key> keys;
+        bool lose;
+    };
+    // The row under JOUER, REJOUER or the pause: MEILLEURS SCORES, then OPTIONS.
+    struct Screen {
+        char const* name;
+        std::vector<Key> keys;
+        bool on_the_pause;
+    };
+    Screen const screens[] = {{"records", {SDLK_DOWN, SDLK_DOWN, SDLK_RETURN}, false},
+                              {"options", {SDLK_DOWN, SDLK_DOWN, SDLK_RIGHT, SDLK_RETURN}, true}};
+    Under const unders[] = {
+        {"the start screen", {}, false},
+        {"the start screen paused", {SDLK_ESCAPE}, false},
+        {"the game-over screen", {SDLK_RETURN}, true},
+        {"the pause of a game", {SDLK_RETURN, SDLK_ESCAPE}, false},
+    };
+    for (auto const& screen : screens) {
+        SCOPED_TRACE(screen.name);
+        RefPtr<Surface> first;
+        for (auto const& under : unders) {
+            SCOPED_TRACE(under.name);
+            bool const pause = under.keys.size() == 2;
+            if (pause && !screen.on_the_pause)
+                continue;
+            PlayerRun run;
+            run.keys(2, under.keys);
+            if (under.lose)
+                run.lose_at(4);
+            // The pointer away from every item, the focus hidden until the next key.
+            run.platform().move_pointer(12, 2, 2);
+            // On the pause, OPTIONS comes first.
+            std::vector<Key> const opening = pause ? std::vector<Key>{SDLK_DOWN, SDLK_RETURN} : screen.keys;
+            run.keys(14, opening);
+            RefPtr<Surface> seen;
+            run.at_frame(40, [&] {
+                ASSERT_NE(run.session().menus()->top(), nullptr) << "the screen did not open";
+                seen = run.picture();
+            });
+            run.launch_for_player(41);
+            ASSERT_TRUE(seen);
+            if (!first)
+                first = seen;
+            else
+                EXPECT_EQ(testing::first_difference(*seen, *first), "");
+        }
+    }
+}
+
+// The best score on the start screen stands clear of the menus' buttons on the ground.
+TEST(PlayerRunTest, the_best_score_lies_clear_of_the_start_screens_buttons) {
+    PlayerRun run;
+    constexpr Color gold{255, 225, 120};
+    auto const golden = [&](Rect area) {
+        int found = 0;
+        Surface const& screen = run.platform().screen();
+        for (int y = area.y; y < area.bottom(); ++y)
+            for (int x = area.x; x < area.right(); ++x)
+                found += testing::near(screen.pixel(x, y), gold) ? 1 : 0;
+        return found;
+    };
+    run.at_frame(1, [&] {
+        EXPECT_GT(golden({0, 0, 1280, 720}), 100) << "shown";
+        EXPECT_EQ(golden({0, 600, 1280, 120}), 0) << "nothing of it on the ground, among the buttons";
+        EXPECT_EQ(golden({440, 300, 401, 121}), 0) << "nor on JOUER";
+    });
+    run.launch_for_player(2);
+}
+
+// QUITTER LA PARTIE on the pause, by key or click, hands the run back to its owner; the game
+// left is neither among the best scores nor kept as a replay.
+TEST(PlayerRunTest, the_pause_leaves_the_game_without_counting_it) {
+    for (bool const by_keys : {true, false}) {
+        SCOPED_TRACE(by_keys ? "keys" : "click");
+        PlayerRun run;
+        int left = 0;
+        run.keys(2, {SDLK_RETURN});
+        run.at_frame(4, [] { add_score(5000); });
+        run.tap_key(6, SDLK_ESCAPE);
+        // The pause's row: OPTIONS, QUITTER LA PARTIE; the first key shows the focus once the
+        // pointer moved.
+        run.platform().move_pointer(7, 2, 2);
+        if (by_keys)
+            run.keys(8, {SDLK_DOWN, SDLK_RIGHT, SDLK_RETURN});
+        else
+            run.tap(8, 817, 498);
+        LaunchOptions options;
+        options.leave = [&] {
+            ++left;
+            EXPECT_EQ(run.session().game().time_factor, 0) << "left from the pause";
+            run.platform().close_after(run.platform().frames_started() + 1);
+        };
+        run.launch_for_player(40, options);
+        EXPECT_EQ(left, 1);
+        EXPECT_FALSE(game_over);
+        EXPECT_EQ(BestScores(run.data.path(), run.errors.file()).table().size(), 10u) << "no row added";
+        EXPECT_EQ(BestScores(run.data.path(), run.errors.file()).best()->score, 1000);
+        std::vector<std::filesystem::path> kept;
+        if (std::filesystem::exists(run.data / "replays"))
+            for (auto const& entry : std::filesystem::directory_iterator(run.data / "replays"))
+                kept.push_back(entry.path().filename());
+        EXPECT_EQ(kept, std::vector<std::filesystem::path>{}) << "no replay kept, the run's own gone";
+        EXPECT_EQ(run.errors.text(), "");
+    }
 }
 
 } // namespace

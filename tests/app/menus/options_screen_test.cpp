@@ -39,7 +39,7 @@ struct FakeTarget {
 
 // Each row and what Left, Right and Enter (or a click) do to the settings.
 TEST(OptionsPanelTest, each_row_changes_its_own_setting) {
-    enum class Do { Left, Right, Press };
+    enum class Do { Left, Right, Press, PressAndYes };
     struct Case {
         char const* name;
         Row row;
@@ -72,7 +72,7 @@ TEST(OptionsPanelTest, each_row_changes_its_own_setting) {
          [](Settings& s) { s.dead_zone = 5; }},
         {"dead zone at the top", Row::DeadZone, Do::Right, [](Settings& s) { s.dead_zone = 70; },
          [](Settings& s) { s.dead_zone = 70; }},
-        {"defaults, the window's mode aside", Row::Defaults, Do::Press,
+        {"defaults, the window's mode aside", Row::Defaults, Do::PressAndYes,
          [](Settings& s) {
              s.music_volume = 10;
              s.effects_volume = 20;
@@ -106,12 +106,71 @@ TEST(OptionsPanelTest, each_row_changes_its_own_setting) {
         case Do::Press:
             panel.press(test.row);
             break;
+        case Do::PressAndYes:
+            panel.press(test.row);
+            panel.answer(true);
+            break;
         }
         Settings expected;
         test.after(expected);
         EXPECT_EQ(fake.settings, expected);
         EXPECT_EQ(fake.backs, 0);
         EXPECT_EQ(panel.capturing(), std::nullopt);
+    }
+}
+
+// PAR DÉFAUT asks first; only a yes puts everything back.
+TEST(OptionsPanelTest, par_defaut_asks_before_it_puts_everything_back) {
+    enum class Then { Yes, No, Escape, PadB, OtherRow, Enter };
+    struct Case {
+        char const* name;
+        Then then;
+        bool reset;
+        bool still_asking;
+    };
+    Case const cases[] = {
+        {"OUI", Then::Yes, true, false},
+        {"NON", Then::No, false, false},
+        {"Escape is no", Then::Escape, false, false},
+        {"the pad's B is no", Then::PadB, false, false},
+        {"another row drops the question", Then::OtherRow, false, false},
+        {"a key that answers nothing", Then::Enter, false, true},
+    };
+    for (auto const& test : cases) {
+        SCOPED_TRACE(test.name);
+        FakeTarget fake;
+        fake.settings.music_volume = 10;
+        fake.settings.fullscreen = true;
+        OptionsPanel panel(fake.target());
+        panel.press(Row::Defaults);
+        EXPECT_TRUE(panel.confirming());
+        EXPECT_EQ(fake.changes, 0) << "asked, not done";
+        switch (test.then) {
+        case Then::Yes:
+            panel.answer(true);
+            break;
+        case Then::No:
+            panel.answer(false);
+            break;
+        case Then::Escape:
+            EXPECT_TRUE(panel.take_event(Event::key_press(SDLK_ESCAPE)));
+            break;
+        case Then::PadB:
+            EXPECT_TRUE(panel.take_event(Event::key_press(back_key)));
+            break;
+        case Then::OtherRow:
+            panel.press(Row::Muted);
+            break;
+        case Then::Enter:
+            EXPECT_FALSE(panel.take_event(Event::key_press(SDLK_RETURN))) << "the screen's to press";
+            break;
+        }
+        EXPECT_EQ(panel.confirming(), test.still_asking);
+        EXPECT_EQ(fake.settings.music_volume, test.reset ? Settings{}.music_volume : 10);
+        EXPECT_TRUE(fake.settings.fullscreen) << "the window's mode stays";
+        // A late answer does nothing.
+        panel.answer(true);
+        EXPECT_EQ(fake.settings.music_volume, test.reset || test.still_asking ? Settings{}.music_volume : 10);
     }
 }
 
@@ -235,15 +294,50 @@ public:
 
 constexpr Rect options_on_start{475, 640, 330, 56};
 
-// The whole screen gone through twice, once by keys and once by clicks: after each item,
-// the same settings. A control's row is followed by the key it binds.
+// The whole screen gone through twice, once by keys and once by clicks: after each step,
+// the same settings. A row is one stop of the focus: Left and Right move a slider, a click
+// on its − or + does the same. A control's row is followed by the key it binds.
 TEST(OptionsScreenTest, a_key_press_and_a_click_on_each_item_do_the_same) {
-    constexpr std::size_t items_count = 15;
+    // Where a click lands: on the row (or answer) `item`, on the part `step` of a slider.
+    struct Target {
+        std::size_t item;
+        std::optional<std::size_t> step = std::nullopt;
+    };
+    struct Step {
+        char const* name;
+        std::vector<Key> keys;
+        std::vector<Target> clicks;
+        std::optional<Key> then = std::nullopt;
+    };
+    auto const row = [](Row r) { return static_cast<std::size_t>(r); };
+    std::vector<Step> const steps{
+        {"music down", {SDLK_LEFT}, {{row(Row::MusicVolume), 0}}},
+        {"music up", {SDLK_RIGHT}, {{row(Row::MusicVolume), 1}}},
+        {"effects down", {SDLK_DOWN, SDLK_LEFT}, {{row(Row::EffectsVolume), 0}}},
+        {"effects up", {SDLK_RIGHT}, {{row(Row::EffectsVolume), 1}}},
+        {"mute", {SDLK_DOWN, SDLK_RETURN}, {{row(Row::Muted)}}},
+        {"fullscreen", {SDLK_DOWN, SDLK_RETURN}, {{row(Row::Fullscreen)}}},
+        {"soft flashes", {SDLK_DOWN, SDLK_RETURN}, {{row(Row::SoftenFlashes)}}},
+        {"dead zone down", {SDLK_DOWN, SDLK_LEFT}, {{row(Row::DeadZone), 0}}},
+        {"bind up", {SDLK_DOWN, SDLK_RETURN}, {{row(Row::BindUp)}}, SDLK_j},
+        {"bind down", {SDLK_DOWN, SDLK_RETURN}, {{row(Row::BindDown)}}, SDLK_k},
+        {"bind shoot", {SDLK_DOWN, SDLK_RETURN}, {{row(Row::BindShoot)}}, SDLK_l},
+        {"M refused for pause", {SDLK_DOWN, SDLK_RETURN}, {{row(Row::BindPause)}}, SDLK_m},
+        // Asked with the focus on NON: Enter says no. The answers: OUI, NON.
+        {"defaults asked, then no", {SDLK_DOWN, SDLK_RETURN, SDLK_RETURN}, {{row(Row::Defaults)}, {1}}},
+        {"asked again", {SDLK_RETURN}, {{row(Row::Defaults)}}},
+        {"yes", {SDLK_LEFT, SDLK_RETURN}, {{0}}},
+        {"RETOUR", {SDLK_DOWN, SDLK_RETURN}, {{row(Row::Back)}}},
+    };
+    constexpr int frames_a_step = 8;
     std::vector<Settings> by_keys;
     std::vector<Settings> by_clicks;
+    std::vector<bool> asking_by_keys;
+    std::vector<bool> asking_by_clicks;
     for (bool const keys : {true, false}) {
         SCOPED_TRACE(keys ? "keys" : "clicks");
         auto& seen = keys ? by_keys : by_clicks;
+        auto& asking = keys ? asking_by_keys : asking_by_clicks;
         OptionsRun run;
         if (keys) {
             run.tap_key(2, SDLK_DOWN);
@@ -253,41 +347,60 @@ TEST(OptionsScreenTest, a_key_press_and_a_click_on_each_item_do_the_same) {
             run.click(2, options_on_start.x + 10, options_on_start.y + 10);
         }
         int const first = 8;
-        for (std::size_t i = 0; i < items_count; ++i) {
-            int const at = first + 4 * static_cast<int>(i);
-            if (!keys)
-                run.click_item_next(at, i);
-            else if (i > 0)
-                run.tap_key(at, SDLK_DOWN);
-            if (keys)
-                run.tap_key(at + 1, SDLK_RETURN);
-            // A control's row waits for its key; elsewhere a letter does nothing.
-            run.tap_key(at + 2, SDLK_a + static_cast<Key>(i));
-            run.at_frame(at + 3, [&run, &seen] { seen.push_back(run.session().settings()); });
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            auto const& step = steps[i];
+            int const at = first + frames_a_step * static_cast<int>(i);
+            if (keys) {
+                for (std::size_t k = 0; k < step.keys.size(); ++k)
+                    run.tap_key(at + static_cast<int>(k), step.keys[k]);
+            } else {
+                for (std::size_t c = 0; c < step.clicks.size(); ++c) {
+                    int const when = at + 2 * static_cast<int>(c);
+                    run.at_frame(when, [&run, when, target = step.clicks[c]] {
+                        ASSERT_NE(run.options(), nullptr);
+                        auto const item = run.options()->items().at(target.item);
+                        Rect const area = target.step ? item.steps.at(*target.step).area : item.area;
+                        run.click(when + 1, area.x + area.w / 2, area.y + area.h / 2);
+                    });
+                }
+            }
+            if (step.then)
+                run.tap_key(at + 5, *step.then);
+            run.at_frame(at + 6, [&run, &seen, &asking] {
+                seen.push_back(run.session().settings());
+                asking.push_back(run.options() && run.options()->panel().confirming());
+            });
         }
-        run.at_frame(first + 4 * items_count - 1,
+        run.at_frame(first + frames_a_step * static_cast<int>(steps.size()) - 1,
                      [&run] { EXPECT_EQ(run.options(), nullptr) << "RETOUR closed it"; });
-        run.launch_with_menus(first + 4 * items_count);
+        run.launch_with_menus(first + frames_a_step * static_cast<int>(steps.size()));
         EXPECT_EQ(SettingsFile(run.config.path(), run.errors.file()).settings(), seen.back()) << "kept";
         EXPECT_EQ(run.errors.text(), "");
     }
-    ASSERT_EQ(by_keys.size(), items_count);
-    EXPECT_EQ(by_keys, by_clicks);
-    // What the items did, in order.
+    ASSERT_EQ(by_keys.size(), steps.size());
+    for (std::size_t i = 0; i < steps.size(); ++i)
+        EXPECT_EQ(by_keys[i], by_clicks[i]) << steps[i].name;
+    // What the steps did, in order.
     EXPECT_EQ(by_keys[0].music_volume, 60);
     EXPECT_EQ(by_keys[1].music_volume, 70);
-    EXPECT_EQ(by_keys[2].effects_volume, 60);
+    EXPECT_EQ(by_keys[2].effects_volume, 60) << "Down went to the next row";
+    EXPECT_EQ(by_keys[3].effects_volume, 70);
     EXPECT_TRUE(by_keys[4].muted);
     EXPECT_TRUE(by_keys[5].fullscreen);
     EXPECT_TRUE(by_keys[6].soften_flashes);
     EXPECT_EQ(by_keys[7].dead_zone, 20);
-    EXPECT_EQ(by_keys[9].bindings[Action::Up].keys, (std::vector<Key>{SDLK_j, SDLK_UP}));
-    EXPECT_EQ(by_keys[10].bindings[Action::Down].keys, (std::vector<Key>{SDLK_k, SDLK_DOWN}));
-    EXPECT_EQ(by_keys[11].bindings[Action::Shoot].keys, (std::vector<Key>{SDLK_l, SDLK_SPACE}));
-    EXPECT_EQ(by_keys[12].bindings, by_keys[11].bindings) << "M is refused";
+    EXPECT_EQ(by_keys[8].bindings[Action::Up].keys, (std::vector<Key>{SDLK_j, SDLK_UP}));
+    EXPECT_EQ(by_keys[9].bindings[Action::Down].keys, (std::vector<Key>{SDLK_k, SDLK_DOWN}));
+    EXPECT_EQ(by_keys[10].bindings[Action::Shoot].keys, (std::vector<Key>{SDLK_l, SDLK_SPACE}));
+    EXPECT_EQ(by_keys[11].bindings, by_keys[10].bindings) << "M is refused";
+    EXPECT_EQ(by_keys[12], by_keys[11]) << "no changes nothing";
+    EXPECT_EQ(by_keys[13], by_keys[11]) << "asking changes nothing";
+    EXPECT_EQ(asking_by_clicks, asking_by_keys);
+    EXPECT_EQ(asking_by_keys, (std::vector<bool>{false, false, false, false, false, false, false, false,
+                                                 false, false, false, false, false, true, false, false}));
     Settings defaults;
     defaults.fullscreen = true;
-    EXPECT_EQ(by_keys[13], defaults);
+    EXPECT_EQ(by_keys[14], defaults);
 }
 
 // From the pause too; Escape on the screen goes back to the pause, whose game is still
@@ -320,8 +433,8 @@ TEST(OptionsScreenTest, the_pause_opens_the_options_and_escape_comes_back) {
 TEST(OptionsScreenTest, a_binding_is_told_on_its_row_and_escape_only_gives_up_the_wait) {
     OptionsRun run;
     run.click(2, options_on_start.x + 10, options_on_start.y + 10);
-    // The Up row's item: two sliders of two items each, then three choices.
-    std::size_t const up_item = 4 + 3 + 2;
+    // One item a row.
+    auto const up_item = static_cast<std::size_t>(Row::BindUp);
     run.click_item_next(5, up_item);
     run.tap_key(8, SDLK_s);
     run.at_frame(9, [&] {
