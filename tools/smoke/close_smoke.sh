@@ -19,6 +19,8 @@ failures=0
 fail() {
     echo "FAIL ($1, $2): $3"
     echo "--- stderr"; cat "$work/err"
+    echo "--- stdout (end)"; tail -n 5 "$work/out"
+    echo "--- replay (end)"; tail -n 5 "$work/replay" 2>/dev/null || true
     failures=$((failures + 1))
 }
 
@@ -28,9 +30,13 @@ reach() {
     wait_for_game_ready "$work/out" || return 1
     case "$1" in
     game | paused)
-        xdotool mousemove 640 360 click 1 mousemove 100 100
+        local window
+        window=$(wait_for_game_window) || return 1
+        xdotool mousemove --window "$window" 640 360 click 1 mousemove_relative 0 200
         wait_until 30 has_line "$work/out" '^Destroying StartButtonEntity0$' || return 1
         if [[ $1 == paused ]]; then
+            # Without a window manager nothing gives the window the keyboard: ask for it.
+            xdotool windowfocus --sync "$window"
             xdotool key Escape
             # The replay's frame lines show the press once the game took it.
             wait_until 30 has_line "$work/replay" ' kd 27( |$)' || return 1

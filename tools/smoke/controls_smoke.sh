@@ -21,6 +21,8 @@ xdotool mousemove --window "$window" 640 360 click 1
 wait_until 30 has_line "$work/out" '^Destroying StartButtonEntity0$' || fail "a quick click on JOUER did not start the game"
 echo "a quick click on JOUER starts the game"
 
+# Without a window manager nothing gives the window the keyboard: ask for it.
+xdotool windowfocus --sync "$window"
 xdotool keydown s sleep 0.3 keyup s keydown w sleep 0.3 keyup w
 # W's release, as Up's, in the replay: the game took both keys.
 wait_until 30 has_line "$work/run.replay" " ku $(printf '%d' 0x40000052)( |$)" || fail "the keys never reached the game"
