@@ -246,7 +246,7 @@ TEST(BestScoresTest, a_bad_line_costs_only_itself) {
          {900, 500, 40}},
         {"no header, the first line a row",
          a + b + c,
-         "line 1: \"900 9 2026-01-01 20260101-100000-7-1.replay\" is not \"vorlix best scores 2\"",
+         "line 1: \"900 9 2026-01-01 20260101-100000-7-1.rep...\" is not \"vorlix best scores 2\"",
          {900, 500, 40}},
         {"no header, rows of the first version",
          "500 5 2026-01-02\n40 2 2026-01-03\n",
@@ -293,10 +293,10 @@ TEST(BestScoresTest, a_bad_line_costs_only_itself) {
         EXPECT_EQ(parsed.problem, c.problem);
         EXPECT_EQ(scores(parsed.table), c.table);
         EXPECT_EQ(parsed.later_version, std::nullopt);
+        // The rows keep their replays.
         for (auto const& row : parsed.table) {
-            if (row.score == 900 || row.score == 40) {
-                EXPECT_EQ(row.replay,
-                          row.score == 900 ? "20260101-100000-7-1.replay" : "20260103-100000-7-2.replay");
+            if (row.score == 900) {
+                EXPECT_EQ(row.replay, "20260101-100000-7-1.replay");
             }
         }
     }

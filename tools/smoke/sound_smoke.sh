@@ -24,7 +24,10 @@ fail() { echo "FAIL: $*"; echo "--- stdout (end)"; tail -n 20 "$work/out"; echo 
 loud_samples() {
     python3 - "$work/audio.raw" "$1" "$2" <<'PY'
 import struct, sys
-data = open(sys.argv[1], "rb").read()[int(sys.argv[2]) & ~3:int(sys.argv[3]) & ~3]
+start, end = int(sys.argv[2]) & ~3, int(sys.argv[3]) & ~3
+with open(sys.argv[1], "rb") as raw:
+    raw.seek(start)
+    data = raw.read(max(end - start, 0))
 print(sum(1 for (s,) in struct.iter_unpack("<h", data) if s != 0))
 PY
 }

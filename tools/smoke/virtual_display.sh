@@ -28,13 +28,12 @@ wait_for_game_window() {
 # shows or prints once it has done something: never a fixed wait, whatever the load.
 #   wait_until SECONDS COMMAND...
 wait_until() {
-    local seconds=$1
+    local deadline=$((SECONDS + $1))
     shift
-    for _ in $(seq $((seconds * 10))); do
-        "$@" && return 0
+    until "$@"; do
+        ((SECONDS < deadline)) || return 1
         sleep 0.1
     done
-    "$@"
 }
 
 # Whether FILE has a line matching the extended regular expression PATTERN.
