@@ -418,7 +418,7 @@ TEST(BestScoresTest, the_good_rows_of_a_broken_file_are_kept_and_written_anew) {
     ErrorStream err;
     BestScores best(root.path(), err.file());
     std::vector<int> const eight{800, 700, 600, 500, 400, 300, 200, 100};
-    EXPECT_EQ(scores(best.table()), eight);
+    ASSERT_EQ(scores(best.table()), eight);
     EXPECT_EQ(best.table().back().replay, "20260101-100001-7-1.replay");
     Lines const lines = err.lines();
     ASSERT_EQ(lines.size(), 1u);
