@@ -23,4 +23,5 @@ ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)"
 release_dir=build/release-tests
 cmake -S . -B "$release_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build "$release_dir" --target vorlix_tests
-ctest --test-dir "$release_dir" --output-on-failure -j "$(nproc)" -L unit
+# The unit tests alone: GoogleTest names them Suite.name, and the other tests need the game.
+ctest --test-dir "$release_dir" --output-on-failure -j "$(nproc)" -R '[.]'
