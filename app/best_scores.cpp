@@ -3,6 +3,8 @@
 #include "engine/core/contract.h"
 #include "engine/core/log.h"
 #include "engine/core/whole_number.h"
+#include "engine/storage/set_aside.h"
+#include "engine/storage/whole_file.h"
 
 #include <algorithm>
 #include <limits>
@@ -15,6 +17,9 @@ namespace {
 
 // Far beyond any table's text; a larger file is not one.
 constexpr std::size_t max_file_bytes = 64 * 1024;
+// A file set aside is read for the replays it names up to this size; a larger one never
+// was a table.
+constexpr std::size_t max_aside_bytes = 1024 * 1024;
 constexpr std::string_view header = "vorlix best scores ";
 constexpr char const leave_alone[] = "leaving it as it is and keeping best scores for this run only";
 
@@ -112,38 +117,50 @@ bool BestScores::is_replay_name(std::string_view name) {
 BestScores::Parsed BestScores::parse(std::string_view text) {
     Parsed parsed;
     int number = 0;
-    int file_version = version;
+    // Until a header says otherwise (one lost to a garbage line), rows of either version.
+    std::optional<int> file_version;
+    int bad_lines = 0;
+    auto const bad = [&](std::string const& problem) {
+        if (bad_lines++ == 0)
+            parsed.problem = problem;
+    };
     while (!text.empty()) {
         ++number;
         std::size_t const end = text.find('\n');
         std::string_view const line = text.substr(0, end);
         text.remove_prefix(end == text.npos ? text.size() : end + 1);
-        if (number == 1) {
-            auto const found =
-                line.starts_with(header) ? positive_number(line.substr(header.size())) : std::nullopt;
-            if (found && *found > version) {
-                parsed.later_version = *found;
-                return parsed;
-            }
-            if (!found) {
-                parsed.problem = "line 1: " + quoted(line) + " is not \"vorlix best scores " +
-                                 std::to_string(version) + "\"";
-                return parsed;
-            }
+        auto const found =
+            line.starts_with(header) ? positive_number(line.substr(header.size())) : std::nullopt;
+        if (found && *found > version) {
+            // A later game's file, whatever came before its header: never this game's to mend.
+            parsed = {};
+            parsed.later_version = *found;
+            return parsed;
+        }
+        // The header, on the first line or after garbage lines that took its place.
+        if (found && !file_version) {
             file_version = *found;
             continue;
         }
-        auto const record = parse_record(line, file_version);
+        if (number == 1)
+            bad("line 1: " + quoted(line) + " is not \"vorlix best scores " + std::to_string(version) + "\"");
+        // Each row stands on its own: a bad line costs itself alone.
+        auto record = parse_record(line, file_version.value_or(version));
+        if (!record && !file_version)
+            record = parse_record(line, 1);
         if (!record) {
-            parsed.problem = "line " + std::to_string(number) + ": " + quoted(line) + " is not " +
-                             (file_version == 1 ? "SCORE WAVE DATE" : "SCORE WAVE DATE REPLAY");
-            parsed.table.clear();
-            return parsed;
+            if (number > 1)
+                bad("line " + std::to_string(number) + ": " + quoted(line) + " is not " +
+                    (file_version == 1 ? "SCORE WAVE DATE" : "SCORE WAVE DATE REPLAY"));
+            continue;
         }
-        parsed.table.push_back(*record);
+        parsed.table.push_back(std::move(*record));
     }
     if (number == 0)
         parsed.problem = "the file is empty";
+    if (bad_lines > 1)
+        parsed.problem +=
+            " (and " + std::to_string(bad_lines - 1) + " more line" + (bad_lines > 2 ? "s" : "") + ")";
     parsed.table = ranked(std::move(parsed.table));
     return parsed;
 }
@@ -153,11 +170,12 @@ BestScores::BestScores(fs::path folder, std::FILE* err)
              {.contents = "best scores",
               .kind = "a best-scores file",
               .afresh = "starting afresh",
+              .mended = "keeping the games it could read",
               .unreadable = leave_alone,
               .stuck = leave_alone},
              err) {
     load();
-    m_table = m_saved;
+    m_table = merged(m_saved, m_pending);
 }
 
 std::optional<ScoreRecord> BestScores::best() const {
@@ -199,9 +217,11 @@ BestScores::Added BestScores::add(ScoreRecord record, UnderLock const& under_loc
     m_pending = ranked(std::move(m_pending));
     m_table = merged(m_saved, m_pending);
 
+    bool saved = false;
     if (lock.held() && m_file.save(to_text(m_table))) {
         m_saved = m_table;
         m_pending.clear();
+        saved = true;
     }
     if (lock.held() && !m_file.left_alone() && under_lock)
         under_lock(m_table);
@@ -214,6 +234,7 @@ BestScores::Added BestScores::add(ScoreRecord record, UnderLock const& under_loc
         added.index = index;
         // First means strictly above every game before it.
         added.new_best = index == 0;
+        added.kept = saved && storage::KeptFile::saves_last();
     }
     return added;
 }
@@ -227,13 +248,42 @@ void BestScores::load() {
                     m_file.path().string() + " is from a later Vorlix (best scores " +
                         std::to_string(*parsed.later_version) + "); " + leave_alone};
         if (!parsed.problem.empty())
-            return {storage::KeptFile::Verdict::Kind::broken, parsed.problem};
+            return {storage::KeptFile::Verdict::Kind::broken, parsed.problem,
+                    parsed.table.empty() ? std::nullopt : std::optional(to_text(parsed.table))};
         return {};
     });
-    if (found == storage::KeptFile::Found::understood)
+    using Found = storage::KeptFile::Found;
+    if (found == Found::understood || found == Found::mended) {
         m_saved = std::move(parsed.table);
-    else if (found != storage::KeptFile::Found::left_alone)
+    } else if (found != Found::left_alone) {
         m_saved.clear();
+        // The good rows of a file set aside whose mended text could not be written: the
+        // next save writes them.
+        if (found == Found::set_aside)
+            m_pending = merged(std::move(parsed.table), m_pending);
+    }
+}
+
+std::set<std::string> BestScores::named_aside() const {
+    std::set<std::string> names;
+    for (auto const& path : storage::set_aside_files(m_file.path())) {
+        storage::FileText const file = storage::read_whole_file(path, max_aside_bytes);
+        // Any word that could name a replay: a garbage line names its replay as well as a
+        // good one.
+        std::string_view text = file.text;
+        while (!text.empty()) {
+            std::size_t const start = text.find_first_not_of(" \n");
+            if (start == text.npos)
+                break;
+            text.remove_prefix(start);
+            std::size_t const end = text.find_first_of(" \n");
+            std::string_view const word = text.substr(0, end);
+            if (is_replay_name(word))
+                names.emplace(word);
+            text.remove_prefix(end == text.npos ? text.size() : end);
+        }
+    }
+    return names;
 }
 
 } // namespace vorlix

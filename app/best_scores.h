@@ -17,8 +17,8 @@
 // a finished game locks the file, reads it again, merges and writes it whole.
 //
 // Nothing here throws or stops the game: each problem is one line on the error stream
-// ("vorlix: ..."), a file that cannot be understood is set aside under a new name, and
-// records that cannot be written are kept for the run.
+// ("vorlix: ..."), a file with lines that cannot be understood is set aside under a new name
+// and its good rows written anew, and records that cannot be written are kept for the run.
 
 #include "engine/storage/kept_file.h"
 
@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,6 +71,9 @@ public:
         bool new_best = false;
         // Where it stands in table(), when it is among the ten.
         std::optional<std::size_t> index;
+        // Among the ten and written where it outlasts the run; otherwise the run alone
+        // keeps it (a folder that cannot be written, a page's second tab).
+        bool kept = false;
     };
     // A finished game (an empty date is today's): locks, reads the file again, merges and
     // writes. A game with no score is not kept and writes nothing. The wave is at least 1,
@@ -82,12 +86,16 @@ public:
     using UnderLock = std::function<void(std::vector<ScoreRecord> const& table)>;
     Added add(ScoreRecord record, UnderLock const& under_lock = {});
 
+    // Every name a line of a file set aside from this one could give a replay, bad lines
+    // included: their replays stay while the player may still mend the file.
+    std::set<std::string> named_aside() const;
+
     // The file's text for a table, and the table a file's text holds.
     static std::string to_text(std::vector<ScoreRecord> const& table);
     struct Parsed {
         std::vector<ScoreRecord> table;
-        // What is wrong, "line 3: ..." when the text is not a best-scores file (and the
-        // table is then empty).
+        // What is wrong, "line 3: ..." when the text is not a best-scores file (the first
+        // bad line, and how many more); the table then holds the good rows.
         std::string problem;
         // The version a later game wrote, which this one leaves alone.
         std::optional<int> later_version;

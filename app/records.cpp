@@ -26,7 +26,8 @@ void Records::game_lost(GameResult const& result) {
     BestScores::UnderLock clean_up;
     if (m_replays)
         clean_up = [this](std::vector<ScoreRecord> const& table) {
-            std::set<std::string> named;
+            // A table set aside still names its games: the player may mend it.
+            std::set<std::string> named = m_scores.named_aside();
             for (auto const& row : table)
                 named.insert(row.replay);
             m_replays->clean_up(named);

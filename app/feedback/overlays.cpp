@@ -233,9 +233,10 @@ void Overlays::show_set_aside_notice() {
     if (!kept_as || m_set_aside_told)
         return;
     m_set_aside_told = true;
-    auto const line = m_text.text(
-        TextLayout::hud_size,
-        "Meilleurs scores illisibles : mis de côté dans " + kept_as->filename().string(), {255, 200, 150});
+    auto const line =
+        m_text.text(TextLayout::hud_size,
+                    "Meilleurs scores abîmés : fichier mis de côté dans " + kept_as->filename().string(),
+                    {255, 200, 150});
     auto const picture = TextLayout::panel(std::span(&line, 1), {8, 0, 8}, {0, 0, 0, 170});
     // Along the top, above JOUER.
     show_picture(*m_set_aside_notice, picture, (1280 - picture->width()) / 2, 20);
@@ -264,7 +265,10 @@ void Overlays::show_result(GameResult const& result) {
                     "SCORE " + std::to_string(result.score) + "  ·  VAGUE " + std::to_string(result.wave),
                     {255, 255, 255}));
     auto const& placed = m_records->last_game();
-    if (placed.new_best)
+    // A game the table would take but the files could not keep claims no place in it.
+    if (placed.index && !placed.kept)
+        lines.push_back(m_text.text(TextLayout::hud_size, "SCORE NON ENREGISTRÉ", {255, 170, 140}));
+    else if (placed.new_best)
         lines.push_back(m_text.text(TextLayout::hint_size, "NOUVEAU RECORD !", {255, 215, 80}));
     else if (placed.index)
         lines.push_back(m_text.text(TextLayout::hud_size, "ENTRE DANS LES MEILLEURS SCORES", {255, 215, 80}));

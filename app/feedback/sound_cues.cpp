@@ -98,7 +98,7 @@ void SoundCues::game_lost(GameResult const& /*result*/) {
     m_sink.music("");
     m_sink.play("loss");
     // The records heard the loss first and placed the game already.
-    m_record_due = m_records && m_records->last_game().index.has_value();
+    m_record_due = m_records && m_records->last_game().index && m_records->last_game().kept;
     m_since_loss = 0.0;
     m_loss_fresh = true;
 }

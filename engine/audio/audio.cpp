@@ -218,7 +218,7 @@ void Audio::play(std::string_view name) {
     Effect& effect = m_effects[i];
     if (!effect.chunk || m_muted)
         return;
-    Uint64 const now = SDL_GetTicks64();
+    Uint64 const now = m_clock ? m_clock() : SDL_GetTicks64();
     if (effect.last_start && now - *effect.last_start < static_cast<Uint64>(retrigger_ms))
         return;
     int const group = static_cast<int>(i);

@@ -7,8 +7,10 @@
 
 #include <SDL_stdinc.h>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,6 +56,9 @@ public:
 
     // A name that was not given is told once, and stays silent.
     void play(std::string_view effect);
+    // The milliseconds a retrigger is told by: SDL's clock unless given (a test gives the
+    // mixer's own count, so that the spacing it hears is the spacing it asked for).
+    void set_clock(std::function<std::uint64_t()> clock) { m_clock = std::move(clock); }
 
     // Loops `loop`, fading it in, in place of any other; asking for the loop that plays
     // already keeps it going.
@@ -102,6 +107,7 @@ private:
     bool is_new_unknown(std::string const& told);
 
     std::FILE* m_err;
+    std::function<std::uint64_t()> m_clock;
     void* m_alsa = nullptr; // ALSA's library, held while its error handler is ours
     bool m_subsystem = false;
     bool m_mixer = false;

@@ -87,6 +87,9 @@ void open_kept_files();
 // After a kept file is written: the home folder copied to IndexedDB, in the background, by the
 // tab that holds the files. Nothing on the desktop.
 void keep_files();
+// Whether the files written now outlast the run: always on the desktop; in a page, only
+// in the tab that holds the files.
+bool files_last();
 // Renames `from` to `to` unless a file is there already; 0, or the error number (EEXIST when
 // the name is taken). Never replaces a file.
 int rename_without_replacing(std::filesystem::path const& from, std::filesystem::path const& to);

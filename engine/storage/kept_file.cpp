@@ -55,6 +55,10 @@ bool KeptFile::save(std::string_view text) {
     return true;
 }
 
+bool KeptFile::saves_last() {
+    return host::files_last();
+}
+
 void KeptFile::report(std::string const& line) {
     if (m_reported.insert(line).second)
         report_error(line, m_err);
@@ -69,6 +73,7 @@ KeptFile::Look KeptFile::look(Understand const& understand, bool may_set_aside) 
     Look seen;
     FileText const file = read_whole_file(m_path, m_max_bytes);
     std::string problem;
+    std::optional<std::string> mended;
     switch (file.state) {
     case FileText::State::missing:
         return seen;
@@ -92,6 +97,7 @@ KeptFile::Look KeptFile::look(Understand const& understand, bool may_set_aside) 
             return seen;
         }
         problem = std::move(verdict.text);
+        mended = std::move(verdict.mended);
         break;
     }
     }
@@ -105,7 +111,18 @@ KeptFile::Look KeptFile::look(Understand const& understand, bool may_set_aside) 
     if (aside.kept_as) {
         seen.found = Found::set_aside;
         m_set_aside_as = aside.kept_as;
-        seen.line = what + "; kept aside as " + aside.kept_as->string() + "; " + m_words.afresh;
+        seen.line = what + "; kept aside as " + aside.kept_as->string() + "; " +
+                    (mended ? m_words.mended : m_words.afresh);
+        if (mended) {
+            // Still under the lock for a locked file: no other game finds it missing.
+            if (auto const failure = replace_whole_file(m_path, *mended)) {
+                report(seen.line);
+                report_unsaved(*failure);
+            } else {
+                seen.found = Found::mended;
+                host::keep_files();
+            }
+        }
     } else {
         seen.line = what + "; cannot set it aside (" + aside.failure + "); " + m_words.stuck;
     }

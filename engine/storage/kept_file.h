@@ -33,6 +33,7 @@ namespace vorlix::storage {
 // How an owner's lines name its file and what the run does without it. The best scores':
 //   cannot read best scores from P: <why>; leaving it as it is and keeping best scores ...
 //   P is not a best-scores file (<problem>); kept aside as P.broken-...; starting afresh
+//   P is not a best-scores file (<problem>); kept aside as P.broken-...; keeping the games ...
 //   P is not a best-scores file (<problem>); cannot set it aside (<why>); leaving it ...
 //   cannot save best scores to P: <why>; keeping them for this run only
 struct KeptFileWords {
@@ -42,6 +43,9 @@ struct KeptFileWords {
     std::string kind;
     // What the run does once a broken file is set aside: "starting afresh".
     std::string afresh;
+    // What the run does once a broken file is set aside and what could be understood of it
+    // is written in its place: "keeping the games it could read".
+    std::string mended{};
     // What the run does with a file it cannot read.
     std::string unreadable;
     // What the run does with a broken file it cannot set aside.
@@ -77,14 +81,20 @@ public:
         // When broken, what is wrong ("line 3: ..."); when left alone, the whole line saying
         // why.
         std::string text;
+        // When broken, the owner's text for what could be understood, written in the file's
+        // place once it is set aside; none starts afresh.
+        std::optional<std::string> mended{};
     };
     using Understand = std::function<Verdict(std::string const& text)>;
 
     enum class Found {
         missing,
         understood,
-        // Broken, and moved aside: the file is missing now.
+        // Broken, and moved aside: the file is missing now (or the owner's mended text
+        // could not be written there).
         set_aside,
+        // Broken, moved aside, and the owner's mended text written in its place.
+        mended,
         // Unreadable, broken and stuck, or left alone by the format: never written over.
         left_alone,
     };
@@ -97,6 +107,9 @@ public:
     // one line, and the old file stays whole. Whether `text` is in place. A locked file is
     // saved only under its Lock.
     bool save(std::string_view text);
+    // Whether what is saved outlasts the run: not in a page while another tab holds the
+    // files (see host::files_last).
+    static bool saves_last();
 
     // Tells `line` on the error stream unless it was told before in this run.
     void report(std::string const& line);

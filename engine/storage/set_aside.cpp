@@ -3,18 +3,23 @@
 #include "engine/platform/host.h"
 
 #include <cerrno>
+#include <string_view>
 #include <system_error>
 
 namespace vorlix::storage {
 
 namespace fs = std::filesystem;
 
+namespace {
+constexpr std::string_view mark = ".broken-";
+} // namespace
+
 SetAside set_aside(fs::path const& path, std::time_t when) {
     std::tm local{};
     localtime_r(&when, &local);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    fs::path const first = fs::path(path) += std::string(".broken-") + stamp;
+    fs::path const first = fs::path(path) += std::string(mark) + stamp;
 
     SetAside result;
     for (int count = 1;; ++count) {
@@ -36,6 +41,16 @@ SetAside set_aside(fs::path const& path, std::time_t when) {
             return result;
         }
     }
+}
+
+std::vector<fs::path> set_aside_files(fs::path const& path) {
+    std::string const prefix = path.filename().string() + std::string(mark);
+    std::vector<fs::path> found;
+    std::error_code error;
+    for (fs::directory_iterator it(path.parent_path(), error), end; !error && it != end; it.increment(error))
+        if (it->path().filename().string().starts_with(prefix))
+            found.push_back(it->path());
+    return found;
 }
 
 } // namespace vorlix::storage

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vorlix::storage {
 
@@ -20,5 +21,8 @@ struct SetAside {
 
 // Moves `path` to a name that no file has, stamped with the local time `when`.
 SetAside set_aside(std::filesystem::path const& path, std::time_t when);
+
+// The files set aside from `path` beside it, in no order.
+std::vector<std::filesystem::path> set_aside_files(std::filesystem::path const& path);
 
 } // namespace vorlix::storage

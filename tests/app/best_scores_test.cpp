@@ -14,6 +14,7 @@
 #include <regex>
 #include <set>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace vorlix {
@@ -148,7 +149,10 @@ TEST(BestScoresTest, texts_that_are_not_tables_are_told_by_line) {
          "",
          {12, 11, 10, 9, 8, 7, 6, 5, 4, 3}},
         {"empty", "", "the file is empty", {}},
-        {"another file", "\x89PNG\r\n\x1a\n", "line 1: \"?PNG?\" is not \"vorlix best scores 2\"", {}},
+        {"another file",
+         "\x89PNG\r\n\x1a\n",
+         "line 1: \"?PNG?\" is not \"vorlix best scores 2\" (and 1 more line)",
+         {}},
         {"version 0",
          "vorlix best scores 0\n",
          "line 1: \"vorlix best scores 0\" is not \"vorlix best scores 2\"",
@@ -180,7 +184,7 @@ TEST(BestScoresTest, texts_that_are_not_tables_are_told_by_line) {
         {"a blank line",
          "vorlix best scores 1\n5 1 2026-01-01\n\n6 1 2026-01-01\n",
          "line 3: \"\" is not SCORE WAVE DATE",
-         {}},
+         {6, 5}},
         {"cut in a line",
          "vorlix best scores 1\n5 1 2026-0",
          "line 2: \"5 1 2026-0\" is not SCORE WAVE DATE",
@@ -217,6 +221,88 @@ TEST(BestScoresTest, texts_that_are_not_tables_are_told_by_line) {
     EXPECT_EQ(BestScores::parse("vorlix best scores 3\nwhatever\n").later_version, 3);
     EXPECT_EQ(BestScores::parse("vorlix best scores 2\n5 1 2026-01-31 a-1.replay\n").table.at(0).replay,
               "a-1.replay");
+}
+
+// A bad line costs itself alone: every good row around it is read, wherever it lies.
+TEST(BestScoresTest, a_bad_line_costs_only_itself) {
+    std::string const a = "900 9 2026-01-01 20260101-100000-7-1.replay\n";
+    std::string const b = "500 5 2026-01-02 -\n";
+    std::string const c = "40 2 2026-01-03 20260103-100000-7-2.replay\n";
+    std::string const head = "vorlix best scores 2\n";
+    struct Case {
+        char const* name;
+        std::string text;
+        std::string problem;
+        std::vector<int> table;
+    };
+    Case const cases[] = {
+        {"garbage before the header",
+         "\x7f\x01junk\n" + head + a + b + c,
+         "line 1: \"??junk\" is not \"vorlix best scores 2\"",
+         {900, 500, 40}},
+        {"garbage in the header's place",
+         "vorlix best sc0res 2\n" + a + b + c,
+         "line 1: \"vorlix best sc0res 2\" is not \"vorlix best scores 2\"",
+         {900, 500, 40}},
+        {"no header, the first line a row",
+         a + b + c,
+         "line 1: \"900 9 2026-01-01 20260101-100000-7-1.rep...\" is not \"vorlix best scores 2\"",
+         {900, 500, 40}},
+        {"no header, rows of the first version",
+         "500 5 2026-01-02\n40 2 2026-01-03\n",
+         "line 1: \"500 5 2026-01-02\" is not \"vorlix best scores 2\"",
+         {500, 40}},
+        {"garbage in the middle",
+         head + a + "%%%%\n" + b + c,
+         "line 3: \"%%%%\" is not SCORE WAVE DATE REPLAY",
+         {900, 500, 40}},
+        {"garbage at the end",
+         head + a + b + c + "<<<<<<< HEAD\n",
+         "line 5: \"<<<<<<< HEAD\" is not SCORE WAVE DATE REPLAY",
+         {900, 500, 40}},
+        {"a cut last line",
+         head + a + b + c + "77 3 2026-0",
+         "line 5: \"77 3 2026-0\" is not SCORE WAVE DATE REPLAY",
+         {900, 500, 40}},
+        {"a huge number",
+         head + a + "99999999999999999999 3 2026-01-04 -\n" + b + c,
+         "line 3: \"99999999999999999999 3 2026-01-04 -\" is not SCORE WAVE DATE REPLAY",
+         {900, 500, 40}},
+        {"a second header",
+         head + a + head + b + c,
+         "line 3: \"vorlix best scores 2\" is not SCORE WAVE DATE REPLAY",
+         {900, 500, 40}},
+        {"several bad lines",
+         head + "x\n" + a + "y\n" + b + "z\n" + c,
+         "line 2: \"x\" is not SCORE WAVE DATE REPLAY (and 2 more lines)",
+         {900, 500, 40}},
+        {"nothing good",
+         head + "x\ny\n",
+         "line 2: \"x\" is not SCORE WAVE DATE REPLAY (and 1 more line)",
+         {}},
+        // Duplicates are good rows: read as they are.
+        {"duplicate rows", head + a + a + b + b, "", {900, 900, 500, 500}},
+        {"carriage returns",
+         head + "500 5 2026-01-02 -\r\n" + c,
+         "line 2: \"500 5 2026-01-02 -?\" is not SCORE WAVE DATE REPLAY",
+         {40}},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        BestScores::Parsed const parsed = BestScores::parse(c.text);
+        EXPECT_EQ(parsed.problem, c.problem);
+        EXPECT_EQ(scores(parsed.table), c.table);
+        EXPECT_EQ(parsed.later_version, std::nullopt);
+        // The rows keep their replays.
+        for (auto const& row : parsed.table) {
+            if (row.score == 900) {
+                EXPECT_EQ(row.replay, "20260101-100000-7-1.replay");
+            }
+        }
+    }
+    // A later game's file stays its own, whatever lies before its header.
+    EXPECT_EQ(BestScores::parse("junk\nvorlix best scores 3\n" + a).later_version, 3);
+    EXPECT_EQ(BestScores::parse("junk\nvorlix best scores 3\n" + a).table, std::vector<ScoreRecord>{});
 }
 
 // A file of the first version is read as it is, its games without replays, and written as
@@ -275,13 +361,14 @@ TEST(BestScoresTest, the_table_is_handed_over_under_the_lock_unless_the_file_is_
 }
 
 // The one line a broken file gives, with the stamp of the name it was set aside under.
-std::regex set_aside_line(fs::path const& path, std::string const& problem) {
+std::regex set_aside_line(fs::path const& path, std::string const& problem,
+                          std::string const& then = "starting afresh") {
     auto const escaped = [](std::string const& text) {
         return std::regex_replace(text, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
     };
     return std::regex("vorlix: " + escaped(path.string()) + " is not a best-scores file \\(" +
                       escaped(problem) + "\\); kept aside as " + escaped(path.string()) +
-                      "\\.broken-[0-9]{8}-[0-9]{6}(-[0-9]+)?; starting afresh");
+                      "\\.broken-[0-9]{8}-[0-9]{6}(-[0-9]+)?; " + then);
 }
 
 TEST(BestScoresTest, a_broken_file_is_kept_aside_with_one_line_and_never_written_over) {
@@ -314,6 +401,63 @@ TEST(BestScoresTest, a_broken_file_is_kept_aside_with_one_line_and_never_written
     EXPECT_EQ(names[3], "best_scores.txt.lock");
     std::set<std::string> const kept{read_text(root / names[1]), read_text(root / names[2])};
     EXPECT_EQ(kept, (std::set<std::string>{broken[0], broken[1]}));
+}
+
+// Eight good rows and one bad line: the file goes aside whole, told once, and the eight
+// are written in its place, so that the next run and the next games still have them.
+TEST(BestScoresTest, the_good_rows_of_a_broken_file_are_kept_and_written_anew) {
+    TemporaryFolder const root;
+    fs::path const path = root / "best_scores.txt";
+    std::string rows;
+    for (int i = 1; i <= 8; ++i)
+        rows += std::to_string(i * 100) + " " + std::to_string(i) + " 2026-01-0" + std::to_string(i) +
+                " 20260101-10000" + std::to_string(i) + "-7-1.replay\n";
+    std::string const broken =
+        "vorlix best scores 2\n" + rows + "12 x 2026-01-09 20260109-100000-7-1.replay\n";
+    write_text(path, broken);
+    ErrorStream err;
+    BestScores best(root.path(), err.file());
+    std::vector<int> const eight{800, 700, 600, 500, 400, 300, 200, 100};
+    ASSERT_EQ(scores(best.table()), eight);
+    EXPECT_EQ(best.table().back().replay, "20260101-100001-7-1.replay");
+    Lines const lines = err.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(std::regex_match(
+        lines[0], set_aside_line(path, BestScores::parse(broken).problem, "keeping the games it could read")))
+        << lines[0];
+    ASSERT_TRUE(best.set_aside_as());
+    EXPECT_EQ(read_text(*best.set_aside_as()), broken) << "nothing lost";
+    EXPECT_EQ(read_text(path), BestScores::to_text(best.table()));
+    EXPECT_EQ(scores(BestScores(root.path(), err.file()).table()), eight) << "the next run has them";
+
+    EXPECT_EQ(best.add({650, 6, "2026-12-15"}).index, std::optional<std::size_t>(2));
+    EXPECT_EQ(scores(BestScores(root.path(), err.file()).table()),
+              (std::vector<int>{800, 700, 650, 600, 500, 400, 300, 200, 100}));
+    EXPECT_EQ(err.lines().size(), 1u) << "told once";
+    EXPECT_EQ(best.named_aside().count("20260109-100000-7-1.replay"), 1u) << "the bad line's replay too";
+}
+
+// Where the good rows cannot be written in the broken file's place (here a file size limit
+// below their text), the run keeps them and the next save writes them.
+TEST(BestScoresTest, good_rows_that_cannot_be_written_at_once_are_written_by_the_next_game) {
+    TemporaryFolder const root;
+    fs::path const path = root / "best_scores.txt";
+    write_text(path, "vorlix best scores 2\n300 3 2026-01-01 -\nwhat\n");
+    testing::ChildEnd const end = testing::run_in_child([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit const small{10, RLIM_INFINITY};
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        ErrorStream err;
+        BestScores best(root.path(), err.file());
+        std::string const seen = std::to_string(best.table().size()) + " row, the file " +
+                                 (fs::exists(path) ? "present" : "missing") + "\n";
+        rlimit const any{RLIM_INFINITY, RLIM_INFINITY};
+        ::setrlimit(RLIMIT_FSIZE, &any);
+        best.add({100, 1, "2026-12-15"});
+        return seen + std::to_string(err.lines().size()) + " lines";
+    });
+    EXPECT_EQ(end.output, "1 row, the file missing\n2 lines") << "set aside, and the write refused";
+    EXPECT_EQ(read_text(path), "vorlix best scores 2\n300 3 2026-01-01 -\n100 1 2026-12-15 -\n");
 }
 
 TEST(BestScoresTest, a_file_of_a_later_game_or_one_that_cannot_be_read_is_left_alone) {

@@ -647,8 +647,13 @@ TEST(SessionControlsTest, a_replay_recorded_with_other_bindings_plays_the_same_w
         LogCapture log;
         testing::ErrorStream report;
         ReplayWriter writer(path, 11);
+        // Each frame takes 16 ms, however fast the build runs it: the held J shoots as soon
+        // as the fire's first cooldown has run.
+        std::uint64_t now_ms = 0;
+        auto window = std::make_unique<SdlPlatform>();
+        window->set_clock([&now_ms] { return now_ms; });
         Session session(
-            std::make_unique<SdlPlatform>(), std::make_unique<SystemRandom>(11),
+            std::move(window), std::make_unique<SystemRandom>(11),
             SessionOptions{.fps_cap = 0, .errors = report.file(), .config_folder = config.path()});
         Game& game = session.game();
         game.on_frame_end = [&](std::span<Event const> events, std::uint64_t ms) {
@@ -673,6 +678,7 @@ TEST(SessionControlsTest, a_replay_recorded_with_other_bindings_plays_the_same_w
                             e.button.y = y;
                         });
                     };
+                    now_ms += 16;
                     dragons = std::max(dragons, game.world->count_entities(typeid(DragonEntity)));
                     switch (++frame) {
                     case 2:

@@ -74,6 +74,12 @@ public:
         ::close(go[0]);
         m_output = output[0];
         m_go = go[1];
+        // A child not held never reads the pipe: a write to it once the child is gone would
+        // kill this process with SIGPIPE, sooner the faster the build.
+        if (!hold) {
+            ::close(m_go);
+            m_go = -1;
+        }
     }
     ~ChildProcess() {
         if (m_pid > 0)

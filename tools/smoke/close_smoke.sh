@@ -19,21 +19,27 @@ failures=0
 fail() {
     echo "FAIL ($1, $2): $3"
     echo "--- stderr"; cat "$work/err"
+    echo "--- stdout (end)"; tail -n 5 "$work/out"
+    echo "--- replay (end)"; tail -n 5 "$work/replay" 2>/dev/null || true
     failures=$((failures + 1))
 }
 
-# Drives the game from the start screen to the screen named.
+# Drives the game from the start screen to the screen named, each step waiting for the game
+# to show it took the one before.
 reach() {
+    wait_for_game_ready "$work/out" || return 1
     case "$1" in
-    start) sleep 1 ;;
     game | paused)
-        sleep 1
-        # The start button acts on the held button, as a real click holds it a moment.
-        xdotool mousemove 640 360 mousedown 1 sleep 0.2 mouseup 1 mousemove 100 100
-        sleep 0.5
+        local window
+        window=$(wait_for_game_window) || return 1
+        xdotool mousemove --window "$window" 640 360 click 1 mousemove_relative 0 200
+        wait_until 30 has_line "$work/out" '^Destroying StartButtonEntity0$' || return 1
         if [[ $1 == paused ]]; then
+            # Without a window manager nothing gives the window the keyboard: ask for it.
+            xdotool windowfocus --sync "$window"
             xdotool key Escape
-            sleep 0.3
+            # The replay's frame lines show the press once the game took it.
+            wait_until 30 has_line "$work/replay" ' kd 27( |$)' || return 1
         fi
         ;;
     esac
@@ -41,7 +47,7 @@ reach() {
 
 close() {
     case "$1" in
-    window) /usr/bin/python3 "$here/close_window.py" Vorlix >/dev/null ;;
+    window) /usr/bin/python3 "$here/close_window.py" Vorlix "$work/out" >/dev/null ;;
     INT | TERM) kill -"$1" "$game_pid" ;;
     esac
 }
@@ -52,7 +58,12 @@ for how in window INT TERM; do
         # Signals that a script's background jobs would ignore are reset for the game.
         env --default-signal=INT,TERM timeout 60 "$game" --record "$work/replay" >"$work/out" 2>"$work/err" &
         game_pid=$!
-        reach "$screen"
+        if ! reach "$screen"; then
+            kill "$game_pid" 2>/dev/null || true
+            wait "$game_pid" || true
+            fail "$how" "$screen" "the game never showed the $screen screen"
+            continue
+        fi
         close "$how"
         status=0
         wait "$game_pid" || status=$?

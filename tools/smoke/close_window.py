@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 # Waits for the window named in argv[1] on $DISPLAY, prints its size, and sends it
-# WM_DELETE_WINDOW, as a window manager's close button does.
+# WM_DELETE_WINDOW, as a window manager's close button does. Given the file the game's
+# standard output goes to (argv[2]), it first waits until the game runs its frames.
 import sys
 import time
 
@@ -25,6 +26,14 @@ def find(window, name):
     return None
 
 
+def running(output):
+    try:
+        with open(output, encoding="utf-8", errors="replace") as lines:
+            return any(line.rstrip("\n") == "System CollisionSystem started" for line in lines)
+    except OSError:
+        return False
+
+
 def main():
     name = sys.argv[1]
     connection = display.Display()
@@ -40,8 +49,13 @@ def main():
             time.sleep(0.1)
     geometry = window.get_geometry()
     print(f"window {name} {geometry.width}x{geometry.height}")
-    # Let the game run a few frames before asking it to close.
-    time.sleep(1)
+    # The game runs its frames once its last system has started.
+    if len(sys.argv) > 2:
+        while not running(sys.argv[2]):
+            if time.monotonic() > deadline:
+                print("the game never ran its frames", file=sys.stderr)
+                return 1
+            time.sleep(0.1)
     protocols = connection.intern_atom("WM_PROTOCOLS")
     delete = connection.intern_atom("WM_DELETE_WINDOW")
     event = protocol.event.ClientMessage(

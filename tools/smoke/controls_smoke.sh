@@ -11,23 +11,21 @@ source "$(dirname "${BASH_SOURCE[0]}")/virtual_display.sh"
 start_virtual_display
 
 fail() { echo "FAIL: $*"; echo "--- stdout"; cat "$work/out"; echo "--- stderr"; cat "$work/err"; exit 1; }
-count() { grep -c "$1" "$work/out" || true; }
 
 timeout 120 "$game" --record "$work/run.replay" >"$work/out" 2>"$work/err" &
 game_pid=$!
 window=$(wait_for_game_window) || fail "no window"
-sleep 0.5
+wait_for_game_ready "$work/out" || fail "the game never ran its frames"
 
 xdotool mousemove --window "$window" 640 360 click 1
-for _ in $(seq 50); do
-    [[ $(count "Destroying StartButtonEntity0") == 1 ]] && break
-    sleep 0.1
-done
-[[ $(count "Destroying StartButtonEntity0") == 1 ]] || fail "a quick click on JOUER did not start the game"
+wait_until 30 has_line "$work/out" '^Destroying StartButtonEntity0$' || fail "a quick click on JOUER did not start the game"
 echo "a quick click on JOUER starts the game"
 
+# Without a window manager nothing gives the window the keyboard: ask for it.
+xdotool windowfocus --sync "$window"
 xdotool keydown s sleep 0.3 keyup s keydown w sleep 0.3 keyup w
-sleep 0.3
+# W's release, as Up's, in the replay: the game took both keys.
+wait_until 30 has_line "$work/run.replay" " ku $(printf '%d' 0x40000052)( |$)" || fail "the keys never reached the game"
 kill -TERM "$game_pid"
 status=0
 wait "$game_pid" || status=$?

@@ -16,9 +16,7 @@ export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
 
 source "$here/virtual_display.sh"
 start_virtual_display
-openbox >/dev/null 2>&1 &
-wm_pid=$!
-sleep 1
+start_window_manager || { echo "openbox did not start"; exit 1; }
 
 fail() { echo "FAIL: $*"; echo "--- stderr"; cat "$work/err"; exit 1; }
 
@@ -26,7 +24,7 @@ fail() { echo "FAIL: $*"; echo "--- stderr"; cat "$work/err"; exit 1; }
 timeout 120 "$game" --mute >"$work/out" 2>"$work/err" &
 game_pid=$!
 window=$(wait_for_game_window) || fail "no window"
-sleep 0.5
+wait_for_game_ready "$work/out" || fail "the game never ran its frames"
 /usr/bin/python3 "$here/resize_check.py" "$window" "$rounds" || fail "a resized window showed a wrong picture"
 kill -TERM "$game_pid"
 wait "$game_pid" || fail "exit status $? after the resizes"
@@ -39,7 +37,7 @@ for round in $(seq "$closes"); do
     timeout 60 "$game" --mute >"$work/out" 2>"$work/err" &
     game_pid=$!
     window=$(wait_for_game_window) || fail "no window in close round $round"
-    sleep 0.5
+    wait_for_game_ready "$work/out" || fail "close round $round: the game never ran its frames"
     xdotool windowsize "$window" "${size%x*}" "${size#*x}"
     /usr/bin/python3 "$here/close_window.py" Vorlix >/dev/null || fail "no close request sent in round $round"
     for _ in $(seq 20); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done

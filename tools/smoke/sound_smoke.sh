@@ -17,16 +17,17 @@ export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
 
 source "$here/virtual_display.sh"
 start_virtual_display
-openbox >/dev/null 2>&1 &
-wm_pid=$!
-sleep 1
+start_window_manager || { echo "openbox did not start"; exit 1; }
 
 fail() { echo "FAIL: $*"; echo "--- stdout (end)"; tail -n 20 "$work/out"; echo "--- stderr"; cat "$work/err"; exit 1; }
 # Samples in bytes [from, to) of the raw output (16-bit stereo) that are not silence.
 loud_samples() {
     python3 - "$work/audio.raw" "$1" "$2" <<'PY'
 import struct, sys
-data = open(sys.argv[1], "rb").read()[int(sys.argv[2]) & ~3:int(sys.argv[3]) & ~3]
+start, end = int(sys.argv[2]) & ~3, int(sys.argv[3]) & ~3
+with open(sys.argv[1], "rb") as raw:
+    raw.seek(start)
+    data = raw.read(max(end - start, 0))
 print(sum(1 for (s,) in struct.iter_unpack("<h", data) if s != 0))
 PY
 }
@@ -42,20 +43,22 @@ SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" timeout 60 "$work/prefi
     >"$work/out" 2>"$work/err" &
 game_pid=$!
 window=$(wait_for_game_window) || fail "no window"
-sleep 1
+wait_for_game_ready "$work/out" || fail "the game never ran its frames"
 eval "$(xdotool getwindowgeometry --shell "$window")"
 # JOUER, held a moment as a player does.
 xdotool mousemove $((X + 640)) $((Y + 360)) mousedown 1 sleep 0.2 mouseup 1
-sleep 0.5
-grep -q "Destroying StartButtonEntity0" "$work/out" || fail "the click did not start a game"
+wait_until 30 has_line "$work/out" '^Destroying StartButtonEntity0$' || fail "the click did not start a game"
 before=$(size)
 [[ $(loud_samples 0 "$before") == 0 ]] || fail "sound before any shot"
 xdotool windowfocus --sync "$window"
 xdotool keydown space sleep 0.1 keyup space
-sleep 0.5
-after=$(size)
-loud=$(loud_samples "$before" "$after")
-[[ $loud -gt 1000 ]] || fail "no sound when the dragon left ($loud loud samples)"
+# The shot, once the driver has written it.
+shot_heard() {
+    after=$(size)
+    loud=$(loud_samples "$before" "$after")
+    [[ $loud -gt 1000 ]]
+}
+wait_until 30 shot_heard || fail "no sound when the dragon left ($loud loud samples)"
 /usr/bin/python3 "$here/close_window.py" Vorlix >/dev/null
 status=0
 wait "$game_pid" || status=$?

@@ -23,3 +23,46 @@ wait_for_game_window() {
     done
     return 1
 }
+
+# Runs "$@" every 0.1 s until it succeeds; fails after SECONDS without. For what the game
+# shows or prints once it has done something: never a fixed wait, whatever the load.
+#   wait_until SECONDS COMMAND...
+wait_until() {
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        ((SECONDS < deadline)) || return 1
+        sleep 0.1
+    done
+}
+
+# Whether FILE has a line matching the extended regular expression PATTERN.
+has_line() { grep -Eq -- "$2" "$1" 2>/dev/null; }
+
+# Waits until the game whose standard output goes to OUT runs its frames (its last system
+# started: SDL has taken over SIGINT and SIGTERM by then, so a signal closes it cleanly)
+# and its window is mapped, so that input reaches it; fails after 30 s.
+wait_for_game_ready() {
+    wait_until 30 has_line "$1" '^System CollisionSystem started$' &&
+        wait_until 30 xdotool search --onlyvisible --name '^Vorlix$' >/dev/null
+}
+
+# Starts openbox on the display and sets `wm_pid`; returns once it manages windows (its
+# check window is on the root), or fails after 30 s. The caller's EXIT trap kills it.
+start_window_manager() {
+    openbox >/dev/null 2>&1 &
+    wm_pid=$!
+    wait_until 30 /usr/bin/python3 -c '
+import sys
+from Xlib import display
+d = display.Display()
+sys.exit(0 if d.screen().root.get_full_property(d.intern_atom("_NET_SUPPORTING_WM_CHECK"), 0) else 1)
+' 2>/dev/null
+}
+
+# Whether the window WINDOW is WIDTHxHEIGHT now.
+window_is() {
+    local WIDTH HEIGHT X Y SCREEN WINDOW
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    [[ $WIDTH == "$2" && $HEIGHT == "$3" ]]
+}

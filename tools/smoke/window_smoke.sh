@@ -15,7 +15,7 @@ start_virtual_display
 status=0
 timeout 60 "$game" >"$work/out" 2>"$work/err" &
 game_pid=$!
-window=$(/usr/bin/python3 "$here/close_window.py" Vorlix)
+window=$(/usr/bin/python3 "$here/close_window.py" Vorlix "$work/out")
 wait "$game_pid" || status=$?
 
 fail() { echo "FAIL: $*"; echo "--- stdout"; cat "$work/out"; echo "--- stderr"; cat "$work/err"; exit 1; }

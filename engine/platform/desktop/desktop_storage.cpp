@@ -12,6 +12,10 @@ void open_kept_files() {}
 
 void keep_files() {}
 
+bool files_last() {
+    return true;
+}
+
 int rename_without_replacing(std::filesystem::path const& from, std::filesystem::path const& to) {
     // The kernel refuses a taken name; where the file system cannot do that, a hard link
     // (which never replaces either) and an unlink.

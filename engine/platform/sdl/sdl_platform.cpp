@@ -282,7 +282,7 @@ std::uint32_t SdlPlatform::pixel_format() const {
 }
 
 std::uint64_t SdlPlatform::ticks_ms() {
-    return SDL_GetTicks64();
+    return m_clock ? m_clock() : SDL_GetTicks64();
 }
 
 void SdlPlatform::delay_ms(std::uint32_t milliseconds) {

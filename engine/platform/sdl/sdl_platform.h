@@ -7,6 +7,7 @@
 
 #include <SDL_events.h>
 #include <SDL_gamecontroller.h>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -36,6 +37,9 @@ public:
     std::uint32_t pixel_format() const override;
     std::uint64_t ticks_ms() override;
     void delay_ms(std::uint32_t milliseconds) override;
+    // Frames timed by `clock` instead of SDL's (the frame wait still waits for real): a
+    // test on the real window then plays the same however fast the machine runs it.
+    void set_clock(std::function<std::uint64_t()> clock) { m_clock = std::move(clock); }
 
     // Assumed when the display does not tell its refresh rate.
     static constexpr int default_refresh_rate = 60;
@@ -87,6 +91,7 @@ private:
     int m_picture_height = 0;
     // The whole window must be shown anew at the next present.
     bool m_full_present = true;
+    std::function<std::uint64_t()> m_clock;
     double m_refresh_wait_ms = 0;
     std::uint64_t m_refresh_epoch = 0;
     // When the window was hidden, on SDL_GetTicks64's clock, until it shows again.

@@ -45,6 +45,11 @@ EM_JS(void, keep_browser_storage, (char const* prefix), {
     };
     copy();
 });
+// The same test as the copy's: a tab without IndexedDB, or beside the one holding the
+// files, writes them to the page's memory alone.
+EM_JS(int, browser_storage_lasts, (), {
+    return typeof IDBFS != "undefined" && Module.keptFilesOwned === true ? 1 : 0;
+});
 // clang-format on
 
 namespace vorlix::host {
@@ -62,6 +67,10 @@ void open_kept_files() {
 
 void keep_files() {
     keep_browser_storage(error_prefix().c_str());
+}
+
+bool files_last() {
+    return browser_storage_lasts() != 0;
 }
 
 int rename_without_replacing(std::filesystem::path const& from, std::filesystem::path const& to) {

@@ -440,11 +440,15 @@ TEST_F(FeedbackTest, a_loss_is_marked_for_a_second_then_the_game_over_screen_is_
 }
 
 // A game that enters the best scores says so on the game-over screen, in its gold words,
-// and with its own sound half a second after the loss's; one below the ten does neither.
+// and with its own sound half a second after the loss's; one below the ten does neither;
+// one the files could not keep says that instead, without the sound.
+enum class Fault { none, folder_under_a_file, lock_refused };
+
 struct PlaceCase {
     char const* name;
     int points;
     bool enters;
+    Fault fault = Fault::none;
 
     friend void PrintTo(PlaceCase const& test, std::ostream* out) { *out << test.name; }
 };
@@ -457,11 +461,18 @@ TEST_P(GameOverPlaceTest, a_game_in_the_best_scores_is_told_in_words_and_sound) 
     for (int score = 100; score >= 10; score -= 10)
         table += std::to_string(score) + " 1 2026-01-01 -\n";
     testing::write_text(data / "best_scores.txt", table);
+    std::filesystem::path folder = data.path();
+    if (GetParam().fault == Fault::folder_under_a_file)
+        folder = data.file_in_the_way() / "vorlix";
+    if (GetParam().fault == Fault::lock_refused)
+        std::filesystem::create_directory(data / "best_scores.txt.lock");
+    bool const kept = GetParam().fault == Fault::none;
     testing::ErrorStream errors;
-    BestScores scores(data.path(), errors.file());
+    BestScores scores(folder, errors.file());
     Records records(scores);
     // The gold of the words, told from the best score's paler line by its blue.
     constexpr Color words{255, 215, 80};
+    constexpr Color not_kept_words{255, 170, 140};
     Rect const panel{0, 300, 1280, 145};
     press_left(1, 640, 360);
     release_left(2, 640, 360);
@@ -478,28 +489,36 @@ TEST_P(GameOverPlaceTest, a_game_in_the_best_scores_is_told_in_words_and_sound) 
     at_frame(33, [&] { EXPECT_EQ(sound.has("record"), false) << "not yet"; });
     at_frame(70, [&] {
         int const gold = count_on_screen(panel, words, 6);
-        if (GetParam().enters)
+        if (GetParam().enters && kept)
             EXPECT_GT(gold, 100);
         else
             EXPECT_EQ(gold, 0);
+        int const not_kept = count_on_screen(panel, not_kept_words, 6);
+        if (GetParam().enters && !kept)
+            EXPECT_GT(not_kept, 100);
+        else
+            EXPECT_EQ(not_kept, 0);
     });
     run(71, [&] {
         layer.emplace(&sound, &records);
         start_menu();
     });
-    EXPECT_EQ(sound.has("record"), GetParam().enters);
-    if (GetParam().enters) {
+    EXPECT_EQ(sound.has("record"), GetParam().enters && kept);
+    if (GetParam().enters && kept) {
         std::vector<std::string> const after(sound.heard.begin() + static_cast<long>(loss_heard) - 1,
                                              sound.heard.end());
         EXPECT_TRUE(in_order(after, {"loss", "record", "music:music_menu"}));
     }
-    EXPECT_EQ(errors.text(), "");
+    EXPECT_EQ(errors.text().empty(), kept);
 }
 
-INSTANTIATE_TEST_SUITE_P(Places, GameOverPlaceTest,
-                         ::testing::Values(PlaceCase{"new best", 500, true},
-                                           PlaceCase{"among the ten", 45, true},
-                                           PlaceCase{"below the ten", 5, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Places, GameOverPlaceTest,
+    ::testing::Values(PlaceCase{"new best", 500, true}, PlaceCase{"among the ten", 45, true},
+                      PlaceCase{"below the ten", 5, false},
+                      PlaceCase{"new best in a folder under a file", 500, true, Fault::folder_under_a_file},
+                      PlaceCase{"among the ten without the lock", 45, true, Fault::lock_refused},
+                      PlaceCase{"below the ten without the lock", 5, false, Fault::lock_refused}));
 
 // An unreadable best-scores file was set aside: the first start screen says where, the
 // next one no more.

@@ -96,6 +96,8 @@ protected:
         audio.emplace(test_sounds(), err);
         EXPECT_TRUE(audio->is_open());
         testing::count_mixed_frames();
+        // Retriggers told in the mixer's time, the time the output is measured in.
+        audio->set_clock([] { return static_cast<std::uint64_t>(mixed_frames) * 1000 / rate; });
         return *audio;
     }
 
@@ -273,7 +275,7 @@ TEST_F(AudioOnDiskTest, a_burst_of_one_effect_rings_at_most_three_times_the_newe
     std::vector<Window> windows;
     for (int i = 0; i < 4; ++i) {
         windows.push_back(around([&] { audio.play("ding"); }));
-        SDL_Delay(Audio::retrigger_ms + 15);
+        wait_frames((Audio::retrigger_ms + 15) * rate / 1000);
     }
     wait_until_quiet();
     auto const output = close();

@@ -32,6 +32,7 @@ using Found = KeptFile::Found;
 KeptFileWords const words{.contents = "notes",
                           .kind = "a notes file",
                           .afresh = "starting anew",
+                          .mended = "keeping the rest",
                           .unreadable = "leaving it unread",
                           .stuck = "leaving it stuck"};
 
@@ -42,6 +43,8 @@ KeptFile::Verdict understand(std::string const& text) {
         return {};
     if (text == "later\n")
         return {Kind::left_alone, "notes from later; leaving them"};
+    if (text == "ok\nwhat\n")
+        return {Kind::broken, "line 2 is not ok", "ok\n"};
     return {Kind::broken, "line 1 is not ok"};
 }
 
@@ -76,6 +79,12 @@ TEST(KeptFileTest, each_end_of_a_load_is_one_line_in_the_owners_words_and_decide
          {"vorlix: " + p + " is not a notes file (line 1 is not ok); kept aside as " + p +
           ".broken-STAMP; starting anew"},
          "new\n"},
+        {"broken, what could be understood written in its place",
+         [&] { write_text(path, "ok\nwhat\n"); },
+         Found::mended,
+         {"vorlix: " + p + " is not a notes file (line 2 is not ok); kept aside as " + p +
+          ".broken-STAMP; keeping the rest"},
+         "new\n"},
         {"too large",
          [&] { write_text(path, std::string(17, 'x')); },
          Found::set_aside,
@@ -108,6 +117,11 @@ TEST(KeptFileTest, each_end_of_a_load_is_one_line_in_the_owners_words_and_decide
         for (auto& line : lines)
             line = stamped(line);
         EXPECT_EQ(lines, c.lines);
+        if (c.found == Found::mended) {
+            EXPECT_EQ(read_text(path), "ok\n");
+            ASSERT_TRUE(file.set_aside_as());
+            EXPECT_EQ(read_text(*file.set_aside_as()), "ok\nwhat\n");
+        }
         EXPECT_EQ(file.save("new\n"), c.after_save == "new\n");
         if (fs::is_regular_file(path))
             EXPECT_EQ(read_text(path), c.after_save);
