@@ -1,38 +1,77 @@
 // The browser build on a phone, in headless Chromium with a touch screen: held upright the
-// page asks to be turned; held sideways (844x390) the touch zones show until a tap on JOUER
-// starts a game, a finger held on the right quarter above its middle raises the fire, and a
-// tap on the field shoots a dragon.
+// page asks to be turned, and a tablet held upright plays; held sideways (844x390) nothing of
+// the page lies over the loading screen, the page's buttons step aside once a tap on JOUER
+// starts a game, a pause button shows and pauses and resumes as Escape does, a finger held
+// high on the strip along the left raises the fire, one on the right of the field is the
+// mouse, and a tap on the field shoots a dragon.
 //   node tools/web/browser_phone.mjs build/web
 import path from "node:path";
-import { Checks, find_fire, launch, on_page, open_page, pixels, sleep, started, wait_for } from "./browser.mjs";
+import { Checks, find_fire, launch, on_page, open_page, pixels, sleep, started, wait_for }
+  from "./browser.mjs";
 import { serve } from "./serve.mjs";
 
 const folder = path.resolve(process.argv[2] ?? "build/web");
 const landscape = { width: 844, height: 390 };
 const portrait = { width: 390, height: 844 };
+const tablet = { width: 820, height: 1180 };
 const checks = new Checks("browser phone test");
 const browser = await launch(["--autoplay-policy=no-user-gesture-required"]);
 const server = await serve(folder);
+
+function brightness(rgba) {
+  let sum = 0;
+  for (let i = 0; i < rgba.length; i += 4 * 5) sum += rgba[i] + rgba[i + 1] + rgba[i + 2];
+  return sum / (3 * rgba.length / (4 * 5));
+}
+
 try {
   const { page, lines, errors } = await open_page(await browser.createBrowserContext(), portrait,
                                                   { touch: true, mobile: true });
+  const shown = (selector) => page.$eval(selector, (element) => {
+    const box = element.getBoundingClientRect();
+    return getComputedStyle(element).display !== "none" && box.width > 0 && box.height > 0;
+  });
+  // A slow line, so that the loading screen is seen.
+  const line = await page.createCDPSession();
+  await line.send("Network.enable");
+  await line.send("Network.emulateNetworkConditions",
+                  { offline: false, latency: 20, downloadThroughput: 4e5, uploadThroughput: -1 });
   await page.goto(server.address, { waitUntil: "load" });
-  checks.check(await started(lines), "the game starts on a phone");
   const turn = () => page.$eval("#turn", (element) =>
     getComputedStyle(element).display !== "none" ? element.textContent : "");
-  checks.check((await turn()) === "Tournez votre téléphone", `held upright it asks to be turned ("${await turn()}")`);
+  checks.check((await turn()) === "Tournez l'écran pour jouer", `held upright it asks to be turned ("${await turn()}")`);
+  // While it loads, only the loading message and its bar: no button nor zone of the game.
+  await page.setViewport({ ...landscape, hasTouch: true, isMobile: true });
+  const over_loading = await page.evaluate(() =>
+    Array.from(document.body.querySelectorAll("button, svg, #play-area *")).filter((element) => {
+      const box = element.getBoundingClientRect();
+      return getComputedStyle(element).display !== "none" && box.width > 0 && getComputedStyle(element).visibility !== "hidden" &&
+             element.closest(".hidden") === null;
+    }).map((element) => element.id || element.tagName));
+  const loading = await page.$eval("#status", (element) => !element.classList.contains("hidden"));
+  checks.check(loading && over_loading.length === 0,
+               `nothing of the page lies over the loading screen (${over_loading.join(", ") || "nothing"})`);
+  await line.send("Network.emulateNetworkConditions",
+                  { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+  checks.check(await started(lines), "the game starts on a phone");
+
+  await page.setViewport({ ...tablet, hasTouch: true, isMobile: true });
+  await sleep(300);
+  checks.check((await turn()) === "", "a tablet held upright plays as it is");
 
   await page.setViewport({ ...landscape, hasTouch: true, isMobile: true });
   await sleep(500);
   checks.check((await turn()) === "", "held sideways it shows the game");
-  const hint = () => page.$eval("#touch-hint", (element) => getComputedStyle(element).display !== "none");
-  checks.check(await hint(), "the touch zones show on the start screen");
+  checks.check(await shown("#fullscreen") && !(await shown("#pause")),
+               "on the start screen the page's buttons show, and no pause button");
   const from = lines.length;
   const jouer = on_page(landscape, 640, 360);
   await page.touchscreen.tap(jouer.x, jouer.y);
   checks.check(await wait_for(() => lines.slice(from).some((line) => line.startsWith("spawnpoint : ")), 10000,
                               "a game's lines"), "a tap on JOUER starts a game");
-  checks.check(!(await hint()), "and the touch zones are gone");
+  checks.check(await wait_for(async () => !(await shown("#fullscreen")) && !(await shown("#open-replay")), 3000,
+                              "the page's buttons to step aside"), "and the page's buttons step aside");
+  checks.check(await shown("#pause"), "a pause button shows while a game is played");
 
   // At once, before the first coins get through: a tap on the field shoots, and its dragon is
   // gone a moment later (on a coin, off the field, or at the game's end).
@@ -40,18 +79,48 @@ try {
   const field = on_page(landscape, 500, 400);
   await page.touchscreen.tap(field.x, field.y);
 
-  // The fire starts at (1024, 315): a finger held high on the right quarter raises it.
-  const held = on_page(landscape, 1200, 120);
+  // The fire starts at (1024, 315): a finger held high on the left strip raises it, and one
+  // held high on the right of the field (over the fire) does not.
+  const right = on_page(landscape, 1200, 120);
+  await page.touchscreen.touchStart(right.x, right.y);
+  await sleep(300);
+  await page.touchscreen.touchEnd();
+  const unmoved = await find_fire(page, await pixels(page));
+  checks.check(unmoved.cost < 40 && Math.abs(unmoved.y - 315) <= 4,
+               `a finger on the right of the field leaves the fire where it is (found at ${unmoved.x},${unmoved.y})`);
+  const held = on_page(landscape, 100, 120);
   await page.touchscreen.touchStart(held.x, held.y);
   await sleep(300);
   await page.touchscreen.touchEnd();
   const fire = await find_fire(page, await pixels(page));
   checks.check(fire.cost < 40 && fire.y < 315 - 20,
-               `a finger held on the right quarter's upper half raises the fire (found at ${fire.x},${fire.y}, ` +
+               `a finger held on the left strip's upper half raises the fire (found at ${fire.x},${fire.y}, ` +
                `difference ${fire.cost.toFixed(1)})`);
 
   checks.check(await wait_for(() => lines.slice(before_tap).some((line) => line.includes("DragonEntity")), 8000,
                               "a dragon"), "a tap on the field shoots a dragon");
+
+  // The pause button is Escape: it dims the game under PAUSE, and again lets it go on.
+  const lost = () => lines.slice(from).some((line) => line.startsWith("Destroying FireEntity"));
+  const playing = await pixels(page);
+  const button = await page.$eval("#pause", (element) => {
+    const box = element.getBoundingClientRect();
+    return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+  });
+  await page.touchscreen.tap(button.x, button.y);
+  await sleep(500);
+  const paused = await pixels(page);
+  if (!lost()) {
+    checks.check(brightness(paused) < 0.6 * brightness(playing),
+                 `the pause button pauses (brightness ${brightness(playing).toFixed(0)} -> ` +
+                     `${brightness(paused).toFixed(0)})`);
+    await page.touchscreen.tap(button.x, button.y);
+    await sleep(500);
+    const again = await pixels(page);
+    checks.check(brightness(again) > 0.8 * brightness(playing), "and again resumes");
+  } else {
+    console.log("     (the game was lost before the pause: its button was not tried)");
+  }
   checks.check(errors.length === 0, `no page error${errors.length ? ": " + errors.join("; ") : ""}`);
 } finally {
   await browser.close();
