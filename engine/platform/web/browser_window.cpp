@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <emscripten.h>
+#include <initializer_list>
 
 // Emscripten's JavaScript functions are C functions, declared at the top level.
 // clang-format off
