@@ -616,15 +616,12 @@ TEST_F(FeedbackTest, the_controls_card_follows_the_bindings_at_once) {
 // On a touch screen the start screen shows the strip a thumb steers in, and the controls in
 // touches, in letters larger than the keys' for a phone's small picture.
 TEST_F(FeedbackTest, a_touch_screen_shows_the_steering_strip_and_touch_controls_in_larger_letters) {
-    // How tall the card's first line is: the rows of white letters below its top margin.
+    // How tall the card's first line is: the rows of white letters above where the keys'
+    // second line begins.
     auto first_line_height = [&] {
         int rows = 0;
-        for (int y = 452; y < 520; ++y) {
-            if (count_on_screen({200, y, 880, 1}, {255, 255, 255}, 30) >= 3)
-                ++rows;
-            else if (rows > 0)
-                break;
-        }
+        for (int y = 446; y < 486; ++y)
+            rows += count_on_screen({200, y, 880, 1}, {255, 255, 255}, 30) >= 3 ? 1 : 0;
         return rows;
     };
     int keys = 0;
