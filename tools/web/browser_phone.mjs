@@ -6,7 +6,7 @@
 // mouse, and a tap on the field shoots a dragon.
 //   node tools/web/browser_phone.mjs build/web
 import path from "node:path";
-import { Checks, find_fire, launch, on_page, open_page, pixels, sleep, started, wait_for }
+import { Checks, find_fire, launch, on_page, open_page, picture, pixels, sleep, started, wait_for }
   from "./browser.mjs";
 import { serve } from "./serve.mjs";
 
@@ -18,10 +18,14 @@ const checks = new Checks("browser phone test");
 const browser = await launch(["--autoplay-policy=no-user-gesture-required"]);
 const server = await serve(folder);
 
-function brightness(rgba) {
+function brightness(rgba, left = 0, top = 0, right = picture.width, bottom = picture.height) {
   let sum = 0;
-  for (let i = 0; i < rgba.length; i += 4 * 5) sum += rgba[i] + rgba[i + 1] + rgba[i + 2];
-  return sum / (3 * rgba.length / (4 * 5));
+  for (let y = top; y < bottom; y += 2)
+    for (let x = left; x < right; x += 2) {
+      const i = 4 * (y * picture.width + x);
+      sum += rgba[i] + rgba[i + 1] + rgba[i + 2];
+    }
+  return sum / (3 * Math.ceil((right - left) / 2) * Math.ceil((bottom - top) / 2));
 }
 
 try {
@@ -69,25 +73,19 @@ try {
   await page.touchscreen.tap(jouer.x, jouer.y);
   checks.check(await wait_for(() => lines.slice(from).some((line) => line.startsWith("spawnpoint : ")), 10000,
                               "a game's lines"), "a tap on JOUER starts a game");
+  checks.check(await wait_for(() => shown("#pause"), 3000, "the pause button"),
+               "a pause button shows while a game is played");
   checks.check(await wait_for(async () => !(await shown("#fullscreen")) && !(await shown("#open-replay")), 3000,
                               "the page's buttons to step aside"), "and the page's buttons step aside");
-  checks.check(await shown("#pause"), "a pause button shows while a game is played");
 
-  // At once, before the first coins get through: a tap on the field shoots, and its dragon is
-  // gone a moment later (on a coin, off the field, or at the game's end).
+  // At once, before a coin or a wizard's shot gets through: a tap on the field shoots, and its dragon is gone a moment later (on a coin, off the field,
+  // or at the game's end).
   const before_tap = lines.length;
   const field = on_page(landscape, 500, 400);
   await page.touchscreen.tap(field.x, field.y);
 
   // The fire starts at (1024, 315): a finger held high on the left strip raises it, and one
   // held high on the right of the field (over the fire) does not.
-  const right = on_page(landscape, 1200, 120);
-  await page.touchscreen.touchStart(right.x, right.y);
-  await sleep(300);
-  await page.touchscreen.touchEnd();
-  const unmoved = await find_fire(page, await pixels(page));
-  checks.check(unmoved.cost < 40 && Math.abs(unmoved.y - 315) <= 4,
-               `a finger on the right of the field leaves the fire where it is (found at ${unmoved.x},${unmoved.y})`);
   const held = on_page(landscape, 100, 120);
   await page.touchscreen.touchStart(held.x, held.y);
   await sleep(300);
@@ -97,30 +95,42 @@ try {
                `a finger held on the left strip's upper half raises the fire (found at ${fire.x},${fire.y}, ` +
                `difference ${fire.cost.toFixed(1)})`);
 
+  const right = on_page(landscape, 1200, 120);
+  await page.touchscreen.touchStart(right.x, right.y);
+  await sleep(300);
+  await page.touchscreen.touchEnd();
+  const unmoved = await find_fire(page, await pixels(page));
+  checks.check(unmoved.cost < 40 && Math.abs(unmoved.y - fire.y) <= 4,
+               `a finger on the right of the field leaves the fire where it is (found at ${unmoved.x},${unmoved.y})`);
   checks.check(await wait_for(() => lines.slice(before_tap).some((line) => line.includes("DragonEntity")), 8000,
                               "a dragon"), "a tap on the field shoots a dragon");
 
-  // The pause button is Escape: it dims the game under PAUSE, and again lets it go on.
-  const lost = () => lines.slice(from).some((line) => line.startsWith("Destroying FireEntity"));
-  const playing = await pixels(page);
+  // Left alone the game is lost: the page's buttons come back and the pause button goes. In the
+  // next game, paused at once (nothing is lost while paused), the pause button is Escape: the
+  // game dims under PAUSE, and pressed again goes on.
+  checks.check(await wait_for(() => lines.slice(from).some((line) => line.startsWith("Destroying FireEntity")),
+                              90000, "the game's end"), "the game is lost");
+  checks.check(await wait_for(async () => (await shown("#fullscreen")) && !(await shown("#pause")), 3000,
+                              "the page's buttons"), "then the page's buttons come back and the pause button goes");
+  const second = lines.length;
+  await sleep(1000);
+  const rejouer = on_page(landscape, 640, 500);
+  await page.touchscreen.tap(rejouer.x, rejouer.y);
+  checks.check(await wait_for(() => lines.slice(second).some((line) => line.startsWith("spawnpoint : ")), 10000,
+                              "the next game's lines") && await wait_for(() => shown("#pause"), 3000, "the pause button"),
+               "a tap on REJOUER starts the next game, with its pause button");
   const button = await page.$eval("#pause", (element) => {
     const box = element.getBoundingClientRect();
     return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
   });
   await page.touchscreen.tap(button.x, button.y);
-  await sleep(500);
-  const paused = await pixels(page);
-  if (!lost()) {
-    checks.check(brightness(paused) < 0.6 * brightness(playing),
-                 `the pause button pauses (brightness ${brightness(playing).toFixed(0)} -> ` +
-                     `${brightness(paused).toFixed(0)})`);
-    await page.touchscreen.tap(button.x, button.y);
-    await sleep(500);
-    const again = await pixels(page);
-    checks.check(brightness(again) > 0.8 * brightness(playing), "and again resumes");
-  } else {
-    console.log("     (the game was lost before the pause: its button was not tried)");
-  }
+  // PAUSE in large white letters over the dimmed field.
+  const title = (rgba) => brightness(rgba, 440, 260, 840, 380) / brightness(rgba);
+  checks.check(await wait_for(async () => title(await pixels(page)) > 1.8, 5000, "the pause"),
+               "the pause button pauses");
+  await page.touchscreen.tap(button.x, button.y);
+  checks.check(await wait_for(async () => title(await pixels(page)) < 1.5, 5000, "the game again"),
+               "and pressed again lets the game go on");
   checks.check(errors.length === 0, `no page error${errors.length ? ": " + errors.join("; ") : ""}`);
 } finally {
   await browser.close();
