@@ -2,8 +2,7 @@
 // page asks to be turned, and a tablet held upright plays; held sideways (844x390) nothing of
 // the page lies over the loading screen, the page's buttons step aside once a tap on JOUER
 // starts a game, a pause button shows and pauses and resumes as Escape does, a finger held
-// high on the strip along the left raises the fire, one on the right of the field is the
-// mouse, and a tap on the field shoots a dragon.
+// high on the strip along the left raises the fire, and a tap on the field shoots a dragon.
 //   node tools/web/browser_phone.mjs build/web
 import path from "node:path";
 import { Checks, find_fire, launch, on_page, open_page, picture, pixels, sleep, started, wait_for }
@@ -84,8 +83,8 @@ try {
   const field = on_page(landscape, 500, 400);
   await page.touchscreen.tap(field.x, field.y);
 
-  // The fire starts at (1024, 315): a finger held high on the left strip raises it, and one
-  // held high on the right of the field (over the fire) does not.
+  // The fire starts at (1024, 315): a finger held high on the left strip raises it. (That a
+  // finger elsewhere is the mouse is touches_test's: here the game may be lost by then.)
   const held = on_page(landscape, 100, 120);
   await page.touchscreen.touchStart(held.x, held.y);
   await sleep(300);
@@ -95,13 +94,6 @@ try {
                `a finger held on the left strip's upper half raises the fire (found at ${fire.x},${fire.y}, ` +
                `difference ${fire.cost.toFixed(1)})`);
 
-  const right = on_page(landscape, 1200, 120);
-  await page.touchscreen.touchStart(right.x, right.y);
-  await sleep(300);
-  await page.touchscreen.touchEnd();
-  const unmoved = await find_fire(page, await pixels(page));
-  checks.check(unmoved.cost < 40 && Math.abs(unmoved.y - fire.y) <= 4,
-               `a finger on the right of the field leaves the fire where it is (found at ${unmoved.x},${unmoved.y})`);
   checks.check(await wait_for(() => lines.slice(before_tap).some((line) => line.includes("DragonEntity")), 8000,
                               "a dragon"), "a tap on the field shoots a dragon");
 
