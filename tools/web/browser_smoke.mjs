@@ -246,7 +246,9 @@ try {
     const both = Math.max(finished["vorlix.wasm"] ?? Infinity, finished["vorlix.data"] ?? Infinity);
     const during = samples.filter(([at]) => at < finished["vorlix.wasm"]).map(([, width]) => width);
     const moving = new Set(during.filter((width) => width > 0 && width < 100)).size;
-    const full_early = samples.filter(([at, width]) => at < both - 100 && width >= 99.5).length;
+    // The browser tells a request finished a moment after its last bytes: 400 ms spare (the
+    // program, twice the files' size, ends well after them).
+    const full_early = samples.filter(([at, width]) => at < both - 400 && width >= 99.5).length;
     check(moving >= 5 && full_early === 0,
           `the loading bar moves while the program downloads (${moving} widths) and is full only at the end ` +
               `(${full_early} full samples before)`);
