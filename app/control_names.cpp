@@ -131,4 +131,9 @@ std::vector<std::string> controls_card(Bindings const& bindings, std::optional<S
             pad_line};
 }
 
+std::vector<std::string> touch_controls_card() {
+    return {"POUCE À GAUCHE, EN HAUT OU EN BAS : DÉPLACER LE FEU", "TOUCHE LE TERRAIN : LANCER DES DRAGONS",
+            "ENTRE LES VAGUES, TOUCHE LE MARCHAND : BOUTIQUE", "BOUTON EN HAUT DE L'ÉCRAN : PAUSE"};
+}
+
 } // namespace vorlix

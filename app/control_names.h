@@ -24,5 +24,8 @@ std::string buttons_label(std::vector<SDL_GameControllerButton> const& buttons,
 
 // The controls card's lines under JOUER, from the player's bindings.
 std::vector<std::string> controls_card(Bindings const& bindings, std::optional<SDL_GameControllerType> pad);
+// The card on a touch screen, where the fingers steer (the strip along the left), shoot and
+// pause (the page's button at the top).
+std::vector<std::string> touch_controls_card();
 
 } // namespace vorlix

@@ -23,6 +23,11 @@ void LentPlatform::ask_window_mode(WindowMode const& mode) {
     m_window_mode = m_owner.window_mode();
 }
 
+void LentPlatform::switch_fullscreen(bool on) {
+    m_owner.switch_fullscreen(on);
+    m_window_mode = m_owner.window_mode();
+}
+
 void LentPlatform::open_window(std::string_view caption, int picture_width, int picture_height) {
     if (m_owner.picture_size() == Vector2{})
         m_owner.open_window(caption, picture_width, picture_height);

@@ -29,11 +29,14 @@ public:
     // Asked of the window only before it opens: a later session finds it as the player
     // left it.
     void ask_window_mode(WindowMode const& mode) override;
+    // The player's switch (the options' row) reaches the open window.
+    void switch_fullscreen(bool on) override;
     void open_window(std::string_view caption, int picture_width, int picture_height) override;
     Surface& screen() override { return m_owner.screen(); }
     void present(std::span<Rect const> areas) override { m_owner.present(areas); }
     Vector2 picture_size() const override { return m_owner.picture_size(); }
     std::uint32_t pixel_format() const override { return m_owner.pixel_format(); }
+    bool touch_screen() const override { return m_owner.touch_screen(); }
     std::uint64_t ticks_ms() override { return m_owner.ticks_ms(); }
     void delay_ms(std::uint32_t milliseconds) override { m_owner.delay_ms(milliseconds); }
 

@@ -94,12 +94,9 @@ void Session::change_settings(Settings const& changed) {
     bool const fullscreen = kept.fullscreen != m_settings.fullscreen;
     m_settings = kept;
     apply_settings();
-    if (fullscreen) {
-        WindowMode mode = m_game.platform().window_mode();
-        mode.fullscreen = kept.fullscreen;
-        // The platform tells the switch back (keep_window_mode), which keeps it.
-        m_game.platform().ask_window_mode(mode);
-    }
+    // The platform tells the switch back (keep_window_mode), which keeps it.
+    if (fullscreen)
+        m_game.platform().switch_fullscreen(kept.fullscreen);
     save_settings();
 }
 

@@ -174,9 +174,10 @@ InputMap controls_for(Bindings const& bindings) {
         {Control::pad_axis(SDL_CONTROLLER_AXIS_LEFTY, -1), SDLK_UP},
         {Control::pad_axis(SDL_CONTROLLER_AXIS_LEFTY, 1), SDLK_DOWN},
         {Control::pad_axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 1), SDLK_SPACE},
-        // A finger held on the right quarter of a touch screen, above or below its middle.
-        {Control::touch(TouchZone::RightUpper), SDLK_UP},
-        {Control::touch(TouchZone::RightLower), SDLK_DOWN},
+        // A finger held on the strip along the left of a touch screen, above or below its
+        // middle.
+        {Control::touch(TouchZone::LeftUpper), SDLK_UP},
+        {Control::touch(TouchZone::LeftLower), SDLK_DOWN},
         {Control::pad_button(SDL_CONTROLLER_BUTTON_B), back_key},
         // The menus' own, which the rules never read: the pad's X is Enter, and its D-pad
         // and stick sideways are Left and Right, which change a setting.

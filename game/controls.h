@@ -81,7 +81,7 @@ bool is_reserved(Key key);
 bool is_reserved(SDL_GameControllerButton button);
 
 // The table for `bindings`, and what no binding changes: the left stick and a finger held on
-// the right quarter of a touch screen (above or below its middle) steer, the right trigger
+// the strip along the left of a touch screen (above or below its middle) steer, the right trigger
 // shoots, B is the back key, and the menus' own (the pad's X is Enter, its D-pad and
 // stick sideways are Left and Right), which the rules never read.
 InputMap controls_for(Bindings const& bindings);

@@ -209,6 +209,10 @@ with open(script, "w", encoding="utf-8") as file:
 PY
     # The page carries the project's version (Web.cmake fills it in), as does its worker.
     cp "$root/build/web-cmake/index.html" "$root/build/web-cmake/sw.js" "$out/"
+    # The loading bar's whole: what the page downloads before the program starts.
+    local bytes=$(($(stat -c %s "$out/vorlix.wasm") + $(stat -c %s "$out/vorlix.data")))
+    grep -q '%DOWNLOAD_BYTES%' "$out/index.html" || { echo "vorlix: index.html should name its download's size" >&2; exit 1; }
+    sed -i "s/%DOWNLOAD_BYTES%/$bytes/" "$out/index.html"
     cp "$root/web/manifest.webmanifest" "$out/"
     cp "$root/packaging/icons/128.png" "$out/icon.png"
     cp "$root/packaging/icons/256.png" "$out/icon-256.png"

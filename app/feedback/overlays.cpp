@@ -5,6 +5,9 @@
 #include "app/feedback/world_effects.h"
 #include "app/records.h"
 #include "engine/game.h"
+#include "engine/platform/host.h"
+#include "engine/platform/input_map.h"
+#include "engine/platform/platform.h"
 #include "engine/systems/input.h"
 #include "game/powerup_menu.h"
 #include "game/shopkeeper.h"
@@ -67,6 +70,7 @@ Overlays::Overlays(TextLayout const& text, Records const* records)
     m_result = ui_sprite(hud_layer);
     m_buy_look = ui_sprite(hud_layer);
     m_set_aside_notice = ui_sprite(notice_layer);
+    m_touch_strip = ui_sprite(hud_layer);
 
     make_control_pictures();
     auto const buy = PowerupMenu::BUY_BUTTON_SIZE;
@@ -90,12 +94,13 @@ Overlays::Overlays(TextLayout const& text, Records const* records)
 Overlays::~Overlays() {
     remove_listener(*this);
     for (auto const* sprite : {&m_controls, &m_wave_corner, &m_ring_track, &m_ring, &m_hint, &m_pause,
-                               &m_best_score, &m_result, &m_buy_look, &m_set_aside_notice})
+                               &m_best_score, &m_result, &m_buy_look, &m_set_aside_notice, &m_touch_strip})
         (*sprite)->leave_all_groups();
 }
 
 void Overlays::update() {
     m_effects.update(game().delta_time);
+    watch_touch();
     watch_shopkeeper();
     watch_shop();
     watch_pause();
@@ -107,6 +112,17 @@ void Overlays::show_sound_notice(bool muted) {
     m_effects.add(sound_notice_layer, notice_seconds, [notice](Sprite& sprite, double age) {
         show_picture(sprite, notice->at((notice_seconds - age) / 0.3), 20, 660);
     });
+}
+
+// A touch screen is known from the start in a page on a phone, else from its first touch.
+void Overlays::watch_touch() {
+    bool const touch = game().platform().touch_screen();
+    if (touch == m_touch)
+        return;
+    m_touch = touch;
+    make_control_pictures();
+    if (m_controls->image && m_controls->image->width() > 0)
+        show_controls();
 }
 
 void Overlays::watch_pause() {
@@ -176,6 +192,7 @@ void Overlays::watch_shopkeeper() {
 }
 
 void Overlays::start_screen() {
+    host::tell_playing(false);
     show_controls();
     show_best_score();
     show_set_aside_notice();
@@ -187,7 +204,8 @@ void Overlays::set_soften_flashes(bool on) {
 
 void Overlays::make_control_pictures() {
     // The words name the player's own keys for the pause and the pad's own buttons.
-    std::string const resume_words = keys_label(m_bindings[Action::Pause].keys) + " POUR REPRENDRE";
+    std::string const resume_words = m_touch ? std::string("TOUCHE LE BOUTON PAUSE POUR REPRENDRE")
+                                             : keys_label(m_bindings[Action::Pause].keys) + " POUR REPRENDRE";
     m_pause_picture = effect_pictures::panel(1280, 720, {0, 0, 0, 165});
     auto const title = m_text.text(TextLayout::pause_size, "PAUSE", {255, 255, 255});
     auto const line = m_text.text(TextLayout::hint_size, resume_words, {230, 230, 230});
@@ -201,10 +219,10 @@ void Overlays::make_control_pictures() {
     auto const resume = m_text.text(TextLayout::hud_size, resume_words, {230, 230, 230});
     m_menu_pause_picture->draw_over(*held, (1280 - held->width()) / 2, 18);
     m_menu_pause_picture->draw_over(*resume, (1280 - resume->width()) / 2, 68);
-    m_hint_picture.emplace(m_text.text(TextLayout::hint_size,
-                                       "Clique sur le marchand ou appuie sur ENTRÉE (manette : " +
-                                           button_label(SDL_CONTROLLER_BUTTON_X, m_pad) + ") !",
-                                       {255, 240, 170}));
+    std::string const shop_words = m_touch ? std::string("Touche le marchand !")
+                                           : "Clique sur le marchand ou appuie sur ENTRÉE (manette : " +
+                                                 button_label(SDL_CONTROLLER_BUTTON_X, m_pad) + ") !";
+    m_hint_picture.emplace(m_text.text(TextLayout::hint_size, shop_words, {255, 240, 170}));
 }
 
 void Overlays::set_controls(Bindings const& bindings, std::optional<SDL_GameControllerType> pad) {
@@ -221,11 +239,24 @@ void Overlays::set_controls(Bindings const& bindings, std::optional<SDL_GameCont
 
 void Overlays::show_controls() {
     std::vector<RefPtr<Surface>> words;
-    for (auto const& line : controls_card(m_bindings, m_pad))
-        words.push_back(m_text.text(TextLayout::hud_size, line, {255, 255, 255}));
-    auto const picture = TextLayout::panel(words, {10, 30, 10}, {0, 0, 0, 130});
+    // A phone shows the picture at half its size: fewer lines, larger.
+    int const size = m_touch ? TextLayout::score_size : TextLayout::hud_size;
+    for (auto const& line : m_touch ? touch_controls_card() : controls_card(m_bindings, m_pad))
+        words.push_back(m_text.text(size, line, {255, 255, 255}));
+    auto const picture = TextLayout::panel(words, {10, m_touch ? 38 : 30, 10}, {0, 0, 0, 130});
     // Below JOUER, which ends at y 420, without touching it.
     show_picture(*m_controls, picture, (1280 - picture->width()) / 2, 446);
+    if (!m_touch)
+        return hide_picture(*m_touch_strip);
+    // The strip a thumb steers in, its halves marked.
+    int const width = static_cast<int>(touch_strip_width(window.x));
+    auto const strip = effect_pictures::panel(width, 720, {255, 255, 255, 36});
+    strip->draw_over(*effect_pictures::panel(width, 2, {255, 255, 255, 110}), 0, 359);
+    for (auto const& [arrow, y] : {std::pair{"↑", 180}, std::pair{"↓", 540}}) {
+        auto const sign = m_text.text(TextLayout::banner_size, arrow, {255, 255, 255});
+        strip->draw_over(*sign, (width - sign->width()) / 2, y - sign->height() / 2);
+    }
+    show_picture(*m_touch_strip, strip, 0, 0);
 }
 
 void Overlays::show_set_aside_notice() {
@@ -283,8 +314,10 @@ void Overlays::show_result(GameResult const& result) {
 }
 
 void Overlays::game_started() {
+    host::tell_playing(true);
     m_effects.clear();
     hide_picture(*m_controls);
+    hide_picture(*m_touch_strip);
     hide_picture(*m_wave_corner);
     hide_picture(*m_best_score);
     hide_picture(*m_result);
@@ -299,6 +332,7 @@ void Overlays::got_through(Entity const& coin_or_shot) {
 }
 
 void Overlays::game_lost(GameResult const& result) {
+    host::tell_playing(false);
     m_effects.clear();
     hide_picture(*m_wave_corner);
     hide_picture(*m_buy_look);

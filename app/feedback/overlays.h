@@ -74,6 +74,7 @@ private:
     void show_best_score();
     void show_controls();
     void make_control_pictures();
+    void watch_touch();
     void show_result(GameResult const& result);
     void mark_loss();
 
@@ -107,9 +108,13 @@ private:
     RefPtr<Sprite> m_result;
     RefPtr<Sprite> m_buy_look;
     RefPtr<Sprite> m_set_aside_notice;
+    // Where a finger steers, shown with the controls on a touch screen.
+    RefPtr<Sprite> m_touch_strip;
 
     Bindings m_bindings = default_bindings();
     std::optional<SDL_GameControllerType> m_pad;
+    // The player plays with fingers: the words name touches, in larger letters for a phone.
+    bool m_touch = false;
     double m_flash_peak = 1.0;
     int m_ring_step = -1;
     // Where the last coin or shot got through, for the loss it causes.

@@ -35,6 +35,17 @@ bool switches_fullscreen();
 // Whether fingers on a touch screen steer through the input map's touch zones (a page, on a
 // phone); otherwise SDL makes them the mouse, as it always has on the desktop.
 bool takes_touches();
+// Whether the device's main pointer is a finger (a page on a phone or a tablet), known
+// before any touch; never on the desktop.
+bool pointer_is_a_finger();
+// A page fills the screen by the browser's Fullscreen API, which grants it within a player's
+// press: asks for it (or to leave it), and whether the page fills the screen now. None where
+// the window switches itself (switches_fullscreen).
+void fill_screen(bool on);
+std::optional<bool> fills_screen();
+// Tells the page whether a game is being played, so that its own buttons step aside then and
+// a touch screen gets a pause button. Nothing on the desktop.
+void tell_playing(bool playing);
 
 // Waits `milliseconds`. A page never waits: its frames are paced by the browser.
 void delay(std::uint32_t milliseconds);

@@ -5,13 +5,13 @@
 namespace vorlix {
 
 std::optional<TouchZone> touch_zone_at(Vector2 point, Vector2 size) {
-    if (point.x < size.x * 3 / 4 || point.x >= size.x || point.y < 0 || point.y >= size.y)
+    if (point.x >= touch_strip_width(size.x) || point.y < 0 || point.y >= size.y)
         return std::nullopt;
     return touch_half_at(point, size);
 }
 
 TouchZone touch_half_at(Vector2 point, Vector2 size) {
-    return point.y < size.y / 2 ? TouchZone::RightUpper : TouchZone::RightLower;
+    return point.y < size.y / 2 ? TouchZone::LeftUpper : TouchZone::LeftLower;
 }
 
 std::optional<Key> InputMap::key_for(Control const& control) const {

@@ -17,15 +17,21 @@
 
 namespace vorlix {
 
-// A part of the picture that a finger held on a touch screen holds a key in: the right
-// quarter, above or below its middle. A finger anywhere else is the mouse.
-enum class TouchZone : std::uint8_t { RightUpper, RightLower };
+// A part of the picture that a finger held on a touch screen holds a key in: the strip along
+// its left edge (the left fifth, and a black bar beside it), above or below its middle. A left
+// thumb there leaves the right of the picture in sight, where the game's own controls and
+// edges may matter most. A finger anywhere else is the mouse.
+enum class TouchZone : std::uint8_t { LeftUpper, LeftLower };
 
-// The zone under `point` of a picture of `size`, in the picture's pixels; none outside the
-// right quarter.
+// The strip's width in a picture `width` pixels wide.
+constexpr double touch_strip_width(double width) {
+    return width / 5;
+}
+// The zone under `point` of a picture of `size`, in the picture's pixels; none right of the
+// strip. A point left of the picture (a black bar beside it) is in the strip.
 std::optional<TouchZone> touch_zone_at(Vector2 point, Vector2 size);
 // The zone a finger held in a zone is in once at `point`: it steers by height alone, so a
-// finger slid out of the right quarter keeps its half.
+// finger slid out of the strip keeps its half.
 TouchZone touch_half_at(Vector2 point, Vector2 size);
 
 // One physical control.

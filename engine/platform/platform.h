@@ -72,8 +72,18 @@ public:
     // without a window keeps it only to tell it back.
     virtual void ask_window_mode(WindowMode const& mode) { m_window_mode = mode; }
     WindowMode const& window_mode() const { return m_window_mode; }
+    // The player switches fullscreen (the options' row): an open window switches and tells
+    // it back (on_window_mode_changed), as F11 does.
+    virtual void switch_fullscreen(bool on) {
+        WindowMode mode = m_window_mode;
+        mode.fullscreen = on;
+        ask_window_mode(mode);
+    }
     // Told when the player switches fullscreen or gives the window a new size.
     std::function<void(WindowMode const&)> on_window_mode_changed;
+    // Whether the player plays with fingers on a touch screen that steers (a page on a phone
+    // or a tablet), so that what the player reads names touches rather than keys.
+    virtual bool touch_screen() const { return false; }
 
     // Opens the window for a picture of the given size, with vertical sync requested. The
     // window may open smaller, or be resized; the picture keeps its size and is shown scaled.

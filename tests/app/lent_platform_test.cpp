@@ -67,6 +67,21 @@ TEST(LentPlatformTest, the_window_tells_the_session_that_has_it_of_the_player_aw
     EXPECT_FALSE(window.on_frames_stood_still) << "given back";
 }
 
+// The options' row switches the open window, whichever session has it; a session's own
+// asking for a mode once it is open still changes nothing.
+TEST(LentPlatformTest, the_players_fullscreen_switch_reaches_the_open_window) {
+    ScriptedPlatform window;
+    LentPlatform first(window);
+    first.open_window("Vorlix", 1280, 720);
+    first.switch_fullscreen(true);
+    EXPECT_TRUE(window.window_mode().fullscreen);
+    EXPECT_TRUE(first.window_mode().fullscreen);
+    first.ask_window_mode({});
+    EXPECT_TRUE(window.window_mode().fullscreen);
+    first.switch_fullscreen(false);
+    EXPECT_FALSE(window.window_mode().fullscreen);
+}
+
 Replay five_frames() {
     Replay replay;
     replay.seed = 1;

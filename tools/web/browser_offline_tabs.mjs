@@ -45,6 +45,8 @@ try {
   await second.page.keyboard.press("m");
   checks.check(await wait_for(async () => (await settings_text(second.page)).includes("muted = false"), 3000,
                               "the second tab's settings"), "the second tab's M changes its own settings");
+  checks.check((await notice(second.page)) === "",
+               "its notice goes at the player's first key, leaving the screens of the game clear");
   await sleep(1000);
   await second.page.close();
   const reloaded = first.lines.length;

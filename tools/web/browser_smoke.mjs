@@ -1,9 +1,10 @@
-// Plays the browser build in headless Chromium: the start screen is drawn, a click on
-// JOUER starts a game (its lines reach the console), the page hidden for ten seconds behind
-// another tab comes back paused with the game still on, the down arrow moves the fire,
-// Escape shows the pause, F11 and the page's button fill the screen and leave it, the
-// settings M writes come back after a reload, the page reports no error, and a browser
-// without WebAssembly's vectors is told so.
+// Plays the browser build in headless Chromium: the loading bar follows the program's download,
+// the start screen is drawn, PLEIN ÉCRAN in OPTIONS fills the screen, a click on JOUER starts
+// a game (its lines reach the console's debug level), the page hidden for ten seconds behind
+// another tab comes back paused with the game still on, the down arrow moves the fire, Escape
+// shows the pause, F11 and the page's button fill the screen and leave it, the settings M
+// writes come back after a reload, the page reports no error, a browser without WebGL plays
+// on the canvas's 2D context, and a browser without WebAssembly's vectors is told so.
 //   node tools/web/browser_smoke.mjs build/web
 // Environment: VORLIX_CHROMIUM (default /usr/bin/chromium).
 import path from "node:path";
@@ -59,12 +60,15 @@ const browser = await puppeteer.launch({
 });
 const lines = [];
 const errors = [];
+// The console's levels the game's lines came at.
+const levels = new Set();
 try {
   const page = await browser.newPage();
   await page.setViewport(viewport);
   page.on("console", (message) => {
     if (message.type() === "error") errors.push(`console: ${message.text()}`);
     else lines.push(message.text());
+    if (message.text().startsWith("System ") || message.text().startsWith("spawnpoint")) levels.add(message.type());
   });
   page.on("pageerror", (error) => errors.push(`page: ${error.message}`));
   page.on("requestfailed", (request) => errors.push(`request: ${request.url()}`));
@@ -83,6 +87,21 @@ try {
   const colours = distinct_colours(start_screen);
   check(colours > 50, `the start screen is drawn (${colours} colours)`);
 
+  // PLEIN ÉCRAN in OPTIONS: the press on the row is the player's gesture the browser wants.
+  const fills = () => page.evaluate(() => document.fullscreenElement !== null);
+  const click_at = async (x, y) => {
+    const at = on_page(x, y);
+    await page.mouse.click(at.x, at.y);
+  };
+  await click_at(817, 668);
+  await sleep(500);
+  await click_at(730, 250);
+  check(await wait_for(fills, 3000, "fullscreen"), "PLEIN ÉCRAN in OPTIONS fills the screen");
+  await click_at(730, 250);
+  check(await wait_for(async () => !(await fills()), 3000, "the end of fullscreen"), "and pressed again leaves it");
+  await click_at(810, 576);
+  await sleep(500);
+
   const before_click = lines.length;
   const jouer = on_page(640, 360);
   await page.mouse.move(jouer.x, jouer.y);
@@ -92,6 +111,8 @@ try {
   const playing = await wait_for(() => lines.slice(before_click).some((line) => line.startsWith("spawnpoint : ")),
                                  10000, "a game's lines");
   check(playing, "a click on JOUER starts a game (spawnpoint lines on the console)");
+  check(levels.size === 1 && levels.has("debug"),
+        `the game's lines come at the console's debug level, hidden unless asked for (${[...levels].join(", ")})`);
 
   // Another tab brought to the front hides the page, and its browser runs no frame for ten
   // seconds, the first wave's coins on their way: back, the game has paused itself, lost
@@ -101,16 +122,18 @@ try {
   await other.bringToFront();
   await sleep(10000);
   await page.bringToFront();
-  await sleep(500);
-  const back = await pixels(page);
+  let back = await pixels(page);
+  await wait_for(async () => brightness(back = await pixels(page)) < 0.6 * brightness(playing_picture), 3000,
+                 "the paused picture");
   const lost_away = lines.slice(before_click).some((line) => line.startsWith("Destroying FireEntity"));
   check(!lost_away && brightness(back) < 0.6 * brightness(playing_picture),
         `a page hidden for ten seconds comes back paused, the game not lost (brightness ` +
             `${brightness(playing_picture).toFixed(0)} -> ${brightness(back).toFixed(0)}${lost_away ? ", lost" : ""})`);
   await other.close();
   await page.keyboard.press("Escape");
-  await sleep(300);
-  const resumed = brightness(await pixels(page));
+  let resumed = 0;
+  await wait_for(async () => (resumed = brightness(await pixels(page))) > 0.8 * brightness(playing_picture), 3000,
+                 "the game resumed");
   check(resumed > 0.8 * brightness(playing_picture), `Escape resumes it (brightness ${resumed.toFixed(0)})`);
 
   // The fire starts at (1024, 315) and the down arrow moves it down its column. At once:
@@ -196,6 +219,66 @@ try {
   check(again && (await saved()).includes("muted = true"), "after a reload the settings come back from IndexedDB");
 
   check(errors.length === 0, `no page error${errors.length ? ": " + errors.join("; ") : ""}`);
+
+  // Without WebGL the game draws all the same, on the canvas's 2D context.
+  const plain = await puppeteer.launch({
+    executablePath: process.env.VORLIX_CHROMIUM ?? "/usr/bin/chromium",
+    headless: true,
+    args: ["--headless=new", "--no-sandbox", "--disable-webgl", "--disable-3d-apis"],
+  });
+  try {
+    const bare = await plain.newPage();
+    await bare.setViewport(viewport);
+    const bare_lines = [];
+    bare.on("console", (message) => bare_lines.push(message.text()));
+    await bare.goto(address, { waitUntil: "load" });
+    const webgl = await bare.evaluate(() => !!document.createElement("canvas").getContext("webgl"));
+    const drawn = await wait_for(() => bare_lines.some((line) => line.startsWith("System CollisionSystem started")),
+                                 60000, "the game's systems without WebGL");
+    await sleep(1500);
+    const bare_colours = drawn ? distinct_colours(await pixels(bare)) : 0;
+    check(!webgl && bare_colours > 50,
+          `without WebGL (${webgl ? "still there" : "gone"}) the start screen is drawn (${bare_colours} colours)`);
+  } finally {
+    await plain.close();
+  }
+
+  // The loading bar follows the program's download as well as its files': served without
+  // compression on a slow line (the program then takes longer than the files), it moves while
+  // the program downloads and is full only once both are in.
+  const slow_server = await serve(folder, { compressed: false });
+  try {
+    const slow = await browser.newPage();
+    await slow.setViewport(viewport);
+    const line = await slow.createCDPSession();
+    await line.send("Network.enable");
+    await line.send("Network.emulateNetworkConditions",
+                    { offline: false, latency: 20, downloadThroughput: 1.5e6, uploadThroughput: -1 });
+    const finished = {};
+    slow.on("requestfinished", (request) => {
+      const name = new URL(request.url()).pathname.slice(1);
+      finished[name] = Date.now();
+    });
+    await slow.goto(slow_server.address, { waitUntil: "load" });
+    const samples = [];
+    const until = Date.now() + 30000;
+    while (Date.now() < until && !(finished["vorlix.wasm"] && finished["vorlix.data"])) {
+      samples.push([Date.now(), await slow.$eval("#fill", (fill) => parseFloat(fill.style.width) || 0)]);
+      await sleep(50);
+    }
+    const both = Math.max(finished["vorlix.wasm"] ?? Infinity, finished["vorlix.data"] ?? Infinity);
+    const during = samples.filter(([at]) => at < finished["vorlix.wasm"]).map(([, width]) => width);
+    const moving = new Set(during.filter((width) => width > 0 && width < 100)).size;
+    // The browser tells a request finished a moment after its last bytes: 400 ms spare (the
+    // program, twice the files' size, ends well after them).
+    const full_early = samples.filter(([at, width]) => at < both - 400 && width >= 99.5).length;
+    check(moving >= 5 && full_early === 0,
+          `the loading bar moves while the program downloads (${moving} widths) and is full only at the end ` +
+              `(${full_early} full samples before)`);
+    await slow.close();
+  } finally {
+    await slow_server.cut();
+  }
 
   // A browser without WebAssembly's vector instructions is told so in words, rather than
   // failing to compile the program.

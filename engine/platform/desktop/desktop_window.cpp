@@ -38,6 +38,22 @@ bool switches_fullscreen() {
     return true;
 }
 
+bool pointer_is_a_finger() {
+    return false;
+}
+
+void fill_screen(bool) {
+    // The window switches itself (SdlPlatform).
+}
+
+std::optional<bool> fills_screen() {
+    return std::nullopt;
+}
+
+void tell_playing(bool) {
+    // A desktop window has no buttons of its own around the game.
+}
+
 void delay(std::uint32_t milliseconds) {
     SDL_Delay(milliseconds);
 }

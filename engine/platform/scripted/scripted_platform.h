@@ -28,6 +28,9 @@ public:
     // How long the work of a frame takes on the scripted clock (16 ms unless set).
     void set_frame_ms(int frame, std::uint32_t milliseconds) { m_frame_ms[frame] = milliseconds; }
     void set_default_frame_ms(std::uint32_t milliseconds) { m_default_frame_ms = milliseconds; }
+    // Played with fingers on a touch screen, as a page on a phone says.
+    void set_touch_screen(bool on) { m_touch_screen = on; }
+    bool touch_screen() const override { return m_touch_screen; }
 
     int frames_started() const { return m_frames_started; }
     std::string const& caption() const { return m_caption; }
@@ -59,6 +62,7 @@ private:
     RefPtr<Surface> m_screen;
     int m_present_count = 0;
     std::vector<Rect> m_last_presented;
+    bool m_touch_screen = false;
 };
 
 } // namespace vorlix

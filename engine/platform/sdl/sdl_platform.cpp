@@ -127,8 +127,10 @@ SdlPlatform::SdlPlatform() {
         !is_set("XDG_RUNTIME_DIR"))
         throw FatalError(no_display_message());
     // Where fingers steer, they are the mouse only off the zones, by our own reckoning.
-    if (host::takes_touches())
+    if (host::takes_touches()) {
         SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+        m_finger_pointer = host::pointer_is_a_finger();
+    }
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
         throw FatalError(std::string("Cannot open a display (") + SDL_GetError() +
                          "). Run the game on a desktop, or under a virtual display with xvfb-run.");
@@ -167,8 +169,9 @@ void SdlPlatform::open_window(std::string_view caption, int picture_width, int p
     int window_height = m_window_mode.size ? m_window_mode.size->second : picture_height;
     host::fit_to_display(window_width, window_height);
     std::string const title(caption);
-    Uint32 const flags =
-        host::window_flags() | (m_window_mode.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    // A page fills the screen only at a player's press: it opens in the page, and tells.
+    bool const fullscreen = m_window_mode.fullscreen && host::switches_fullscreen();
+    Uint32 const flags = host::window_flags() | (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     m_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, window_width,
                                 window_height, flags);
     if (!m_window)
@@ -254,8 +257,16 @@ void SdlPlatform::ask_window_mode(WindowMode const& mode) {
     if (!m_window)
         return Platform::ask_window_mode(mode);
     // An open window only switches fullscreen, as F11 does; its size is the player's to drag.
-    if (mode.fullscreen != m_window_mode.fullscreen && host::switches_fullscreen())
+    if (mode.fullscreen == m_window_mode.fullscreen)
+        return;
+    if (host::switches_fullscreen())
         toggle_fullscreen();
+    else
+        host::fill_screen(mode.fullscreen);
+}
+
+bool SdlPlatform::touch_screen() const {
+    return host::takes_touches() && (m_finger_pointer || m_touch_seen);
 }
 
 void SdlPlatform::toggle_fullscreen() {
@@ -291,6 +302,14 @@ void SdlPlatform::delay_ms(std::uint32_t milliseconds) {
 
 std::vector<Event> SdlPlatform::fetch_events() {
     std::vector<Event> events;
+    // A page fills the screen or leaves it by the browser's doing (its button, F11, the
+    // browser's own Escape, a request granted): the mode follows.
+    if (auto const filled = host::fills_screen(); filled && m_window && *filled != m_window_mode.fullscreen) {
+        WindowMode mode = m_window_mode;
+        mode.fullscreen = *filled;
+        m_full_present = true;
+        window_mode_changed(mode);
+    }
     auto in_picture = [this](int x, int y) {
         Vector2 const point = m_letterbox ? m_letterbox->to_picture(x, y) : Vector2(x, y);
         return std::pair{static_cast<int>(point.x), static_cast<int>(point.y)};
@@ -345,6 +364,7 @@ std::vector<Event> SdlPlatform::fetch_events() {
                 events.push_back(Event{});
                 break;
             }
+            m_touch_seen = true;
             int width = 0;
             int height = 0;
             SDL_GetWindowSize(m_window, &width, &height);

@@ -62,6 +62,8 @@ public:
     // Switches an open window to the mode too (fullscreen or not); the size only counts
     // before it opens.
     void ask_window_mode(WindowMode const& mode) override;
+    // A page on a phone or a tablet, or once a finger has touched a page.
+    bool touch_screen() const override;
 
     // Asks, from outside the game's frames (a page's script), that the game be told the player
     // turned away, as it is when the window loses its focus; told with the next events.
@@ -86,6 +88,8 @@ private:
     InputMap m_input_map;
     HeldKeys m_held_keys;
     Touches m_touches;
+    bool m_finger_pointer = false;
+    bool m_touch_seen = false;
     std::unique_ptr<Gamepads> m_gamepads;
     int m_picture_width = 0;
     int m_picture_height = 0;

@@ -632,6 +632,32 @@ TEST_F(FeedbackTest, the_controls_card_follows_the_bindings_at_once) {
     launch(2);
 }
 
+// On a touch screen the start screen shows the strip a thumb steers in, and the controls in
+// touches, in letters larger than the keys' for a phone's small picture.
+TEST_F(FeedbackTest, a_touch_screen_shows_the_steering_strip_and_touch_controls_in_larger_letters) {
+    // How tall the card's first line is: the rows of white letters above where the keys'
+    // second line begins.
+    auto first_line_height = [&] {
+        int rows = 0;
+        for (int y = 446; y < 486; ++y)
+            rows += count_on_screen({200, y, 880, 1}, {255, 255, 255}, 30) >= 3 ? 1 : 0;
+        return rows;
+    };
+    int keys = 0;
+    at_frame(0, [&] {
+        keys = first_line_height();
+        EXPECT_EQ(screen_at(100, 100), MENU) << "no strip for keys";
+        platform().set_touch_screen(true);
+    });
+    at_frame(1, [&] {
+        Color const lit = screen_at(100, 100);
+        EXPECT_GT(lit.r, MENU.r + 20) << "the strip, lighter";
+        EXPECT_EQ(screen_at(300, 100), MENU) << "only the left fifth";
+        EXPECT_GT(first_line_height(), keys + 3) << "larger letters than the keys' " << keys;
+    });
+    launch(2);
+}
+
 TEST_F(FeedbackTest, the_fire_flashes_when_it_blocks_a_shot) {
     at_frame(0, [&] {
         EXPECT_EQ(count<WizardProjectileEntity>(), 0u);
