@@ -272,6 +272,8 @@ SettingsFile::SettingsFile(fs::path folder, std::FILE* err)
     });
     switch (found) {
     case storage::KeptFile::Found::understood:
+    // Never asked for here (no mended text is given), and would hold what was understood.
+    case storage::KeptFile::Found::mended:
         m_settings = parsed.settings;
         for (auto const& line : parsed.problems)
             m_file.report(path().string() + ": " + line);
