@@ -3,6 +3,7 @@
 #include "app/identity.h"
 #include "app/lent_platform.h"
 #include "app/session.h"
+#include "app/watch_screen.h"
 #include "engine/assets.h"
 #include "engine/core/app_name.h"
 #include "engine/core/log.h"
@@ -187,6 +188,7 @@ public:
         return m_session->frame() || next();
     }
     Game& pacing() override { return m_session->game(); }
+    bool unseen() override { return m_replay && m_replay->unseen(); }
 
 private:
     // After a run or a watched game has ended: what comes next, if anything.
@@ -259,9 +261,11 @@ private:
         m_session->begin(launch);
     }
 
-    // Plays the kept game of `file` in the window: the run's games before it unseen and
-    // silent, then the game at its pace with its sounds, its last picture for two seconds.
-    // Escape or the pad's B leaves. Nothing is written. False when the file cannot be read.
+    // Plays the kept game of `file` in the window: the run's games before it unseen, silent
+    // and as fast as they go, under a line that the game is being prepared, then the game at
+    // its pace with its sounds and a label saying what it is, its last picture for two
+    // seconds. Escape or the pad's B leaves. Nothing is written. False when the file cannot
+    // be read.
     bool watch(std::filesystem::path const& file) {
         Replay replay;
         try {
@@ -290,11 +294,15 @@ private:
         m_sound = std::make_unique<WatchedSound>(*m_session, m_loudness);
         m_replay->on_shown = [sound = m_sound.get()] { sound->shown(); };
         m_session->begin({.sound = m_sound.get()});
+        m_watch_screen = std::make_unique<WatchScreen>(*m_replay);
+        if (m_replay->unseen())
+            m_watch_screen->show_preparing(*m_window);
         return true;
     }
 
     // The ended run or watched game, let go of before the next is made: one game at a time.
     void let_go() {
+        m_watch_screen.reset();
         m_sound.reset();
         m_session.reset();
         // The kept audio plays on: its loop goes, as a run's end took it before.
@@ -317,6 +325,8 @@ private:
     ReplayPlatform* m_replay = nullptr;
     // A watched game's sounds; let go of before its session.
     std::unique_ptr<WatchedSound> m_sound;
+    // What the window says around a watched game; let go of before its session.
+    std::unique_ptr<WatchScreen> m_watch_screen;
     std::optional<std::filesystem::path> m_to_watch;
     // Whether the game to watch was chosen on the records screen, which a new run then opens.
     bool m_from_records = false;

@@ -22,6 +22,10 @@ int main(int argc, char** argv) {
         vorlix::bench::run_scene(10);
         return 0;
     }
+    if (only && std::strcmp(only, "start") == 0) {
+        vorlix::bench::run_first_start();
+        return 0;
+    }
     std::printf("Timed by %s\n", vorlix::bench::time_kind_name());
     auto wanted = [only](char const* section) { return !only || std::strcmp(only, section) == 0; };
     if (wanted("rendering"))

@@ -175,4 +175,8 @@ std::size_t cached_count() {
     return state().cache.size();
 }
 
+std::size_t scaled_count() {
+    return state().scaled_cache.size();
+}
+
 } // namespace vorlix::assets

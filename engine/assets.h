@@ -39,6 +39,8 @@ RefPtr<Surface> scaled_sprite(std::string_view path, int width, int height);
 // Whether the cache holds folder/path, and how many pictures it holds.
 bool is_cached(std::string_view folder, std::string_view path);
 std::size_t cached_count();
+// How many scaled pictures the cache holds.
+std::size_t scaled_count();
 
 struct Location {
     std::filesystem::path root;

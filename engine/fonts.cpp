@@ -141,5 +141,9 @@ Font& default_font() {
     return *module().m_default_font;
 }
 
+bool is_live() {
+    return s_module != nullptr;
+}
+
 } // namespace fonts
 } // namespace vorlix

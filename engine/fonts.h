@@ -103,6 +103,8 @@ private:
 
 // The engine's default font (requested size 24). Needs a live FontModule.
 Font& default_font();
+// Whether a FontModule is live: a game run without one draws no text.
+bool is_live();
 
 } // namespace fonts
 } // namespace vorlix

@@ -132,7 +132,10 @@ bool Game::run_frame() {
     collision->refresh_collisions();
     ticking->run_ticks(TickOrder::PRE_RENDER);
     // The renderer paints; showing what it changed is the platform's part.
-    m_platform->present(renderer->render(m_platform->screen()));
+    if (m_platform->draws_frame())
+        m_platform->present(renderer->render(m_platform->screen()));
+    else
+        renderer->skip_frame();
     ticking->run_ticks(TickOrder::POST_RENDER);
     std::uint64_t const elapsed_ms = clock.tick(host::paces_frames() ? 0 : fps_cap);
     delta_time = static_cast<double>(elapsed_ms) * time_factor / 1000.0;

@@ -17,7 +17,7 @@ constexpr double projectile_speed = 600;
 
 ClassicCoinEntity::ClassicCoinEntity(double x, double y) : Coin(1) {
     set_position({x, y});
-    size = game().random().randint(32, 64);
+    size = game().random().randint(min_coin_size, max_coin_size);
     huge_coin_sprite = assets::scaled_sprite("classic_coin.png", size, size);
     m_sprite = attach_component(make_sprite(huge_coin_sprite, {x, y}));
     m_hit_box = attach_component(make<CollisionHitBox>(true, false));
@@ -38,7 +38,7 @@ WizardCoinEntity::WizardCoinEntity(double x, double y) : Coin(2) {
     position_backup = position();
     shoot_cooldown = game().random().randint(1, 2);
     timer = shoot_cooldown;
-    size = game().random().randint(32, 64);
+    size = game().random().randint(min_coin_size, max_coin_size);
     huge_coin_sprite = assets::scaled_sprite("wizard_coin.png", size, size);
     m_sprite = attach_component(make_sprite(huge_coin_sprite, {x, y}));
     m_hit_box = attach_component(make<CollisionHitBox>(true, false));

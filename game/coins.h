@@ -8,6 +8,10 @@
 
 namespace vorlix {
 
+// A coin's side in pixels is drawn between these, both included.
+constexpr int min_coin_size = 32;
+constexpr int max_coin_size = 64;
+
 // What every coin kind has: the reward its killer earns.
 class Coin {
 public:

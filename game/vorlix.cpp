@@ -1,14 +1,17 @@
 #include "game/vorlix.h"
 
 #include "engine/assets.h"
+#include "engine/fonts.h"
 #include "engine/game.h"
 #include "engine/systems/input.h"
 #include "engine/systems/rendering.h"
 #include "game/coin_spawner.h"
+#include "game/coins.h"
 #include "game/counters.h"
 #include "game/fire.h"
 #include "game/grounds.h"
 #include "game/listener.h"
+#include "game/shopkeeper.h"
 
 #include <optional>
 
@@ -61,11 +64,44 @@ void load_game_pictures() {
         assets::load(picture.folder, picture.name);
 }
 
+void prepare_game_drawing() {
+    // The pictures drawn as sprites, at the sizes the entities scale them to; the
+    // backgrounds are painted from a copy of their own and need nothing here.
+    struct Scaled {
+        char const* name;
+        int width;
+        int height;
+    };
+    static constexpr Scaled scaled[] = {
+        {"start_game_button.png", 400, 120},
+        {"restart_button.png", 400, 120},
+        {"fire.png", 90, 90},
+        {"dragon.png", 60, 43},
+        {"enemy1.png", 34, 54},
+        {"wizard_projectile.png", 94, 38},
+        {"boss.png", ZubrikBoss::size, ZubrikBoss::size},
+    };
+    Surface const& screen = game().platform().screen();
+    for (auto const& picture : scaled)
+        assets::scaled_sprite(picture.name, picture.width, picture.height)->prepare_drawing_onto(screen);
+    // Every size a coin may draw: the first comes in the frame the game starts.
+    for (int size = min_coin_size; size <= max_coin_size; ++size)
+        for (char const* coin : {"classic_coin.png", "wizard_coin.png"})
+            assets::scaled_sprite(coin, size, size)->prepare_drawing_onto(screen);
+    for (char const* scenery : {"foreground.png", "objects.png"})
+        assets::grounds(scenery)->prepare_drawing_onto(screen);
+    assets::ui("shop_menu.png")->prepare_drawing_onto(screen);
+    // SDL_ttf keeps each glyph once drawn: the counters' first texts find theirs ready.
+    if (fonts::is_live())
+        fonts::default_font().render("SCORE : ENEMY LIFE 0123456789", {255, 255, 255});
+}
+
 void set_up_game() {
     // Every picture is read before the first frame, so a missing one stops the game now
     // rather than minutes into it.
     load_game_pictures();
     game().initialize_game();
+    game().on_start(prepare_game_drawing);
     game().on_start(start_menu);
     game().log_fps = false;
 }

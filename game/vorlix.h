@@ -38,6 +38,10 @@ struct GamePicture {
 std::span<GamePicture const> game_pictures();
 // Loads them all; a missing or broken one throws FatalError naming its path.
 void load_game_pictures();
+// Makes, before the start screen, what a game's first frames would otherwise make the
+// first time only: the scaled pictures the entities draw, every sprite's spans for the
+// window, the counters' glyphs. The first game then starts as quickly as the next.
+void prepare_game_drawing();
 
 // The start and restart buttons poll the held left button over their area in their tick.
 class ScreenButtonEntity : public Entity {

@@ -32,6 +32,9 @@ Uint32* row_of(SDL_Surface* surface, int y) {
 constexpr int tile_width = 256;
 constexpr int tile_height = 64;
 
+// Counted for the checks that the first game starts with nothing left to make.
+std::size_t s_encodings_made = 0;
+
 Uint32 map_color(SDL_Surface const* surface, Color color) {
     return SDL_MapRGBA(surface->format, color.r, color.g, color.b, color.a);
 }
@@ -64,6 +67,7 @@ Surface::~Surface() {
 std::vector<SDL_Surface*> const& Surface::tiles() const {
     if (!m_tiles.empty() || m_height == 0 || m_width == 0)
         return m_tiles;
+    ++s_encodings_made;
     PixelLock const lock(m_surface);
     for (int top = 0; top < m_height; top += tile_height) {
         for (int left = 0; left < m_width; left += tile_width) {
@@ -84,9 +88,25 @@ std::vector<SDL_Surface*> const& Surface::tiles() const {
 }
 
 PixelSpans const& Surface::spans() const {
-    if (!m_spans)
+    if (!m_spans) {
         m_spans = std::make_unique<PixelSpans>(m_surface);
+        ++s_encodings_made;
+    }
     return *m_spans;
+}
+
+void Surface::prepare_drawing_onto(Surface const& target) const {
+    // The same choice as blit_area's.
+    if (!m_prepared || m_surface->format->BytesPerPixel != 4)
+        return;
+    if (PixelSpans::suits(m_surface, target.m_surface))
+        spans();
+    else
+        tiles();
+}
+
+std::size_t Surface::encodings_made() {
+    return s_encodings_made;
 }
 
 void Surface::forget_encodings() {

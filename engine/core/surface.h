@@ -65,6 +65,11 @@ public:
 
     // Whether the surface is prepared for fast drawing (see converted()).
     bool is_prepared() const { return m_prepared; }
+    // Makes now what the first blit onto `target` would make (its spans or its tiles), so
+    // that a picture drawn first in the middle of play costs no more than the next time.
+    void prepare_drawing_onto(Surface const& target) const;
+    // How many times a picture's spans or tiles were made, in the whole program, for checks.
+    static std::size_t encodings_made();
 
     // The plain pixels. A prepared surface changed through here rather than through the
     // operations above keeps drawing its old tiles.

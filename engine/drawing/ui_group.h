@@ -30,6 +30,8 @@ public:
     // Draws every member and returns the areas it changed: each member's area now and
     // last time, and the areas of members removed since.
     std::vector<Rect> const& draw(Surface& screen);
+    // Before a draw of the whole window: the places members left need no painting over.
+    void forget_left_behind() { m_left_behind.clear(); }
 
 protected:
     void member_removed(Sprite& sprite, Drawn const& drawn) override;

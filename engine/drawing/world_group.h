@@ -20,6 +20,8 @@ public:
     // that something draws over after this group, so they are repainted in every draw.
     std::vector<Rect> const& draw(Surface& screen, Surface const* background, bool full,
                                   std::span<Rect const> overlay);
+    // Before a draw of the whole window: the places members left need no painting over.
+    void forget_left_behind() { m_left_behind.clear(); }
 
 protected:
     void member_added(Sprite& sprite) override;

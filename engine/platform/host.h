@@ -60,12 +60,16 @@ public:
     virtual bool frame() = 0;
     // The game whose frame comes next: its clock and frame cap pace the frames.
     virtual Game& pacing() = 0;
+    // Whether the next frame is played unseen (the games of a run before the one watched):
+    // a page plays such frames one after another in a slice of its animation frame.
+    virtual bool unseen() { return false; }
 };
 
 // Runs `frames` until one returns false. On a desktop and under node it loops and returns.
 // A page cannot block, so there the browser calls each frame (one at each of its animation
-// frames, within the frame cap); this never returns, the caller's objects stay where they
-// are for the frames to use, and the program exits after the last frame.
+// frames, within the frame cap, or as many unseen ones as fit in a slice of it); this never
+// returns, the caller's objects stay where they are for the frames to use, and the program
+// exits after the last frame.
 void run_frames(Frames& frames);
 // Whether run_frames paces the frames itself (a page, at the browser's animation frames):
 // a game's clock then only measures them.

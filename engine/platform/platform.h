@@ -96,6 +96,10 @@ public:
     virtual Vector2 picture_size() const = 0;
     // The pixel format that pictures are converted to for fast drawing.
     virtual std::uint32_t pixel_format() const = 0;
+    // Whether the frame whose events were taken last is drawn at all. A replay's frames
+    // played unseen are not: nothing is painted, and the first frame painted after them is
+    // painted whole.
+    virtual bool draws_frame() const { return true; }
 
     // Milliseconds since an arbitrary start.
     virtual std::uint64_t ticks_ms() = 0;

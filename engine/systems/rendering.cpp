@@ -51,7 +51,8 @@ void RenderingSystem::_started() {
 
 std::vector<Rect> const& RenderingSystem::render(Surface& screen) {
     bool full = !queued_rendering_actions.empty() || repaint_next_frames > 0 || _ui_sprites->lost_members() ||
-                m_actions_drew_last_frame;
+                m_actions_drew_last_frame || m_skipped;
+    m_skipped = false;
 
     // A plain copy in the screen's format paints at memory speed; blending an opaque
     // picture, or converting it on the fly, costs several times that.
@@ -85,6 +86,16 @@ std::vector<Rect> const& RenderingSystem::render(Surface& screen) {
     if (repaint_next_frames > 0)
         --repaint_next_frames;
     return world_changed;
+}
+
+void RenderingSystem::skip_frame() {
+    queued_rendering_actions.clear();
+    m_actions_drew_last_frame = false;
+    m_skipped = true;
+    // The whole picture is painted next: what members left behind needs no painting over,
+    // and must not pile up over a long run of skipped frames.
+    _sprites->forget_left_behind();
+    _ui_sprites->forget_left_behind();
 }
 
 } // namespace vorlix

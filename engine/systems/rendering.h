@@ -46,6 +46,9 @@ public:
     // show; valid until the next frame. The world group repaints only what changed
     // unless a full repaint is forced or cheaper; either way the picture is the same.
     std::vector<Rect> const& render(Surface& screen);
+    // A frame nobody sees, in render's place: nothing is painted, what was queued for it
+    // goes, and the next frame rendered is painted whole.
+    void skip_frame();
 
     LayeredGroup& group(RenderingGroup group);
     FpsSprite& fps_sprite() { return *m_fps_sprite; }
@@ -62,6 +65,8 @@ private:
     RefPtr<Surface> m_prepared_from;
     // Queued actions drew over the last frame: this one repaints in full to clear them.
     bool m_actions_drew_last_frame = false;
+    // Frames were skipped: the picture no longer holds what the groups last drew.
+    bool m_skipped = false;
 };
 
 } // namespace vorlix

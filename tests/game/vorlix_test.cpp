@@ -10,6 +10,8 @@
 #include "game/shopkeeper.h"
 #include "support/gameplay.h"
 
+#include <array>
+
 namespace vorlix {
 namespace {
 
@@ -153,6 +155,38 @@ TEST_F(ScreensTest, a_tap_starts_the_game_and_another_restarts_it) {
     });
     each_frame([&](int) { EXPECT_EQ(count<DragonEntity>(), 0u) << "neither tap shot"; });
     launch(8);
+}
+
+// What the frames of a game's start make: pictures read, pictures scaled, spans or tiles
+// cut. The first game finds them made before the start screen, as the next one does.
+TEST_F(ScreensTest, the_first_game_starts_with_no_more_to_make_than_the_next) {
+    struct Made {
+        std::size_t pictures = assets::cached_count();
+        std::size_t scaled = assets::scaled_count();
+        std::size_t encodings = Surface::encodings_made();
+    };
+    std::vector<Made> seen;
+    auto const note = [&] { seen.push_back(Made{}); };
+    // Each game's start frame, from the frame before it to its first frame drawn.
+    at_frame(0, note);
+    tap(1, 640, 360);
+    at_frame(1, note);
+    lose_after(3);
+    at_frame(5, note);
+    tap(6, 640, 500);
+    at_frame(6, note);
+    launch(7);
+    ASSERT_EQ(seen.size(), 4u);
+    auto const made_by_start = [&](std::size_t before) {
+        auto const& a = seen[before];
+        auto const& b = seen[before + 1];
+        return std::array{b.pictures - a.pictures, b.scaled - a.scaled, b.encodings - a.encodings};
+    };
+    auto const first = made_by_start(0);
+    auto const second = made_by_start(2);
+    char const* const names[] = {"pictures read", "pictures scaled", "spans or tiles cut"};
+    for (std::size_t i = 0; i < first.size(); ++i)
+        EXPECT_EQ(first[i], second[i]) << names[i];
 }
 
 TEST_F(ScreensTest, the_game_screen_is_complete_in_the_frame_of_the_start) {

@@ -4,6 +4,8 @@
 // - REGARDER plays it, Escape comes back to the records;
 // - that file, and a replay made as the desktop makes them, dropped onto the page or chosen
 //   with the page's button, play there with the very lines the game prints headless;
+// - a later game of a run, dropped, plays the run's games before it unseen, many in each of
+//   the page's frames, under a line that it is being prepared, then shows labelled;
 // - a file that is no replay is told on the page, and the game goes on.
 //   node tools/web/browser_records.mjs build/web
 import { execFileSync } from "node:child_process";
@@ -51,6 +53,31 @@ function record_replay() {
     frames.push("f 16" + events);
   }
   return `vorlix-replay 3\nseed 1\n${frames.join("\n")}\ngame 0\nend ${frames.length}\n`;
+}
+
+// The second game of a run, as a page keeps it: the start screen left for twenty thousand
+// frames, JOUER, a first game lost without a shot, REJOUER (its press the game's first
+// frame), and the second game.
+const later_frames = [];
+for (let i = 0; i < 20000; ++i) later_frames.push("f 16");
+later_frames.push("f 16 mm 640 360", "f 16 md 1 640 360", "f 16 mu 1 640 360");
+for (let i = 0; i < 1500; ++i) later_frames.push("f 16");
+later_frames.push("f 16 mm 640 500");
+const later_start = later_frames.length;
+later_frames.push("f 16 md 1 640 500", "f 16 mu 1 640 500");
+for (let i = 0; i < 600; ++i) later_frames.push("f 16");
+const later_replay = () =>
+  `vorlix-replay 3\nseed 7\n${later_frames.join("\n")}\ngame ${later_start}\nend ${later_frames.length}\n`;
+
+// Near-white pixels in a band of the picture.
+function white_in(rgba, top, bottom, left, right) {
+  let count = 0;
+  for (let y = top; y < bottom; ++y)
+    for (let x = left; x < right; ++x) {
+      const i = 4 * (y * 1280 + x);
+      if (rgba[i] > 225 && rgba[i + 1] > 225 && rgba[i + 2] > 225) ++count;
+    }
+  return count;
 }
 
 try {
@@ -156,6 +183,34 @@ try {
   const dropped = one_session(before);
   checks.check(dropped.end > 0 && JSON.stringify(dropped.lines) === JSON.stringify(expected),
                `it prints the lines it prints headless (${dropped.lines.length} against ${expected.length})`);
+
+  // A later game of a run, dropped: the line that it is being prepared, in the middle of the
+  // window dimmed, then the game with its label along the top, within a bound in the page's
+  // frames (one frame a run's frame would take twenty thousand and more).
+  await page.evaluate(() => {
+    window.animation_frames = 0;
+    const count = () => {
+      ++window.animation_frames;
+      requestAnimationFrame(count);
+    };
+    requestAnimationFrame(count);
+  });
+  const frames_now = () => page.evaluate(() => window.animation_frames);
+  const preparing = async () => {
+    const rgba = await pixels(page);
+    return white_in(rgba, 340, 390, 380, 900) > 300 && white_in(rgba, 0, 120, 0, 1280) === 0;
+  };
+  const labelled = async () => white_in(await pixels(page), 12, 50, 380, 900) > 300;
+  const dropped_at = await frames_now();
+  await drop("later.replay", later_replay());
+  checks.check(await wait_for(preparing, 10000, "the line that the game is being prepared"),
+               "a later game dropped: the page says it is being prepared");
+  checks.check(await wait_for(labelled, 60000, "the label"), "then shows the game, labelled");
+  const frames_taken = (await frames_now()) - dropped_at;
+  checks.check(frames_taken < later_start / 20,
+               `the ${later_start} frames before it took ${frames_taken} of the page's frames`);
+  await page.keyboard.press("Escape");
+  await sleep(500);
 
   // A desktop replay, chosen with the page's button: the same lines as headless.
   const desktop_file = path.join(scratch, "desktop.replay");

@@ -1,11 +1,23 @@
 #include "engine/platform/replay/replay_platform.h"
 
+#include <algorithm>
+
 namespace vorlix {
 
 ReplayPlatform::ReplayPlatform(std::unique_ptr<Platform> inner, Replay replay, bool paced)
     : m_inner(std::move(inner)), m_replay(std::move(replay)), m_paced(paced) {
     // A file from before taps counted plays as it was recorded.
     set_taps_count(m_replay.taps_count());
+}
+
+void ReplayPlatform::show_from(int frame) {
+    m_show_from = std::clamp(frame, 0, static_cast<int>(m_replay.frames.size()));
+    // The shown frames may take from the picture what the frames before them drew (a copy
+    // of it, fading out): the last second before them is drawn, though not shown.
+    constexpr std::uint64_t drawn_before_shown_ms = 1000;
+    m_draw_from = m_show_from;
+    for (std::uint64_t drawn_ms = 0; m_draw_from > 0 && drawn_ms < drawn_before_shown_ms;)
+        drawn_ms += m_replay.frames[static_cast<std::size_t>(--m_draw_from)].milliseconds;
 }
 
 void ReplayPlatform::open_window(std::string_view caption, int picture_width, int picture_height) {

@@ -25,9 +25,14 @@ public:
     // The recorded frames played so far.
     int frames_played() const { return m_next_frame; }
 
-    // Frames before `frame` are played without pacing and without being shown; the window
-    // shows the whole picture from that frame on, paced from there.
-    void show_from(int frame) { m_show_from = frame; }
+    // Frames before `frame` are played without pacing and without being shown, and all but
+    // those of the last second before it without being drawn; the window shows the whole
+    // picture from that frame on, paced from there.
+    void show_from(int frame);
+    int first_shown() const { return m_show_from; }
+    int frame_count() const { return static_cast<int>(m_replay.frames.size()); }
+    // Whether the next frame is played unseen.
+    bool unseen() const { return m_next_frame < m_show_from; }
     // Told once, as the first shown frame is played.
     std::function<void()> on_shown;
     // An event of the real window that ends the playing at once (Escape for a watcher).
@@ -43,6 +48,7 @@ public:
     void present(std::span<Rect const> areas) override;
     Vector2 picture_size() const override;
     std::uint32_t pixel_format() const override;
+    bool draws_frame() const override { return m_next_frame > m_draw_from; }
     std::uint64_t ticks_ms() override { return m_now_ms; }
     // The loop never waits while a replay plays (its frames already hold their waits).
     void delay_ms(std::uint32_t milliseconds) override { m_now_ms += milliseconds; }
@@ -58,6 +64,8 @@ private:
     std::uint64_t m_now_ms = 0;
     std::uint64_t m_real_start_ms = 0;
     int m_show_from = 0;
+    // The first frame drawn.
+    int m_draw_from = 0;
     bool m_window_closed = false;
     bool m_left = false;
     std::uint32_t m_lingered_ms = 0;

@@ -29,13 +29,27 @@ namespace {
 
 FramePacer pacer;
 
+// Unseen frames run one after another for this long in an animation frame: they take no
+// more time than they need, and the page still answers between two slices.
+constexpr double unseen_slice_ms = 10;
+
+// One animation frame's frames; false once they are over.
+bool frames_of_a_slice(Frames& frames) {
+    double const end = emscripten_get_now() + unseen_slice_ms;
+    do {
+        if (!frames.frame())
+            return false;
+    } while (frames.unseen() && emscripten_get_now() < end);
+    return true;
+}
+
 void page_frame(void* argument) {
     Frames& frames = *static_cast<Frames*>(argument);
     try {
         Game& game = frames.pacing();
         if (!pacer.due(game.platform().ticks_ms(), game.fps_cap))
             return;
-        if (frames.frame())
+        if (frames_of_a_slice(frames))
             return;
         emscripten_cancel_main_loop();
         emscripten_force_exit(0);
