@@ -748,15 +748,17 @@ TEST(PlayerRunTest, a_shell_screen_shows_nothing_of_what_lies_under_it) {
                 run.lose_at(4);
             // The pointer away from every item, the focus hidden until the next key.
             run.platform().move_pointer(12, 2, 2);
-            // On the pause, OPTIONS comes first.
+            // On the pause, OPTIONS comes first. After a loss, the keys wait for its fade,
+            // which they would not move.
             std::vector<Key> const opening = pause ? std::vector<Key>{SDLK_DOWN, SDLK_RETURN} : screen.keys;
-            run.keys(14, opening);
+            int const from = under.lose ? 80 : 14;
+            run.keys(from, opening);
             RefPtr<Surface> seen;
-            run.at_frame(40, [&] {
+            run.at_frame(from + 26, [&] {
                 ASSERT_NE(run.session().menus()->top(), nullptr) << "the screen did not open";
                 seen = run.picture();
             });
-            run.launch_for_player(41);
+            run.launch_for_player(from + 27);
             ASSERT_TRUE(seen);
             if (!first)
                 first = seen;
