@@ -210,15 +210,20 @@ Store::Submitted Store::submit(std::string const& name, std::string const& addre
                                Millis now) {
     std::lock_guard const lock(m_mutex);
     std::string const id_digest = digest(replay);
-    Statement insert(m_db, "INSERT INTO runs (digest, name, address, received, replay, state)"
-                           " VALUES (?, ?, ?, ?, ?, 'queued') ON CONFLICT (digest) DO NOTHING");
-    insert.bind(id_digest).bind(name).bind(address).bind(now).bind_blob(replay).step();
-    bool const fresh = sqlite3_changes(m_db) == 1;
+    // Looked for first, so that a run sent again takes no number.
     Statement find(m_db, "SELECT id FROM runs WHERE digest = ?");
     find.bind(id_digest);
-    if (!find.step())
+    if (find.step())
+        return {find.integer(0), false};
+    Statement insert(m_db, "INSERT INTO runs (digest, name, address, received, replay, state)"
+                           " VALUES (?, ?, ?, ?, ?, 'queued') RETURNING id");
+    insert.bind(id_digest).bind(name).bind(address).bind(now).bind_blob(replay);
+    if (!insert.step())
         throw std::runtime_error("the database lost a run it was given");
-    return {find.integer(0), fresh};
+    std::int64_t const id = insert.integer(0);
+    while (insert.step()) {
+    }
+    return {id, true};
 }
 
 std::optional<RunRecord> Store::run(std::int64_t id) {

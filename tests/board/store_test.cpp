@@ -75,7 +75,7 @@ TEST_F(BoardStore, the_same_bytes_are_one_run_and_only_accepted_runs_are_ranked)
     EXPECT_EQ(m_store.replay(first.id), "bytes");
 
     auto const other = m_store.submit("Max", "10.0.0.1", std::string("by\0tes", 6), wednesday);
-    EXPECT_NE(other.id, first.id);
+    EXPECT_EQ(other.id, first.id + 1);
     EXPECT_EQ(m_store.replay(other.id), std::string("by\0tes", 6));
     auto const job = m_store.claim();
     ASSERT_TRUE(job);
