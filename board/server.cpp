@@ -271,7 +271,9 @@ struct Server::Impl {
                            "body{font-family:sans-serif;margin:0 auto;max-width:48em;padding:0.5em}"
                            "table{border-collapse:collapse;width:100%}"
                            "th,td{padding:0.3em;text-align:left;border-bottom:1px solid #ccc}"
-                           "td.n{text-align:right}nav a{margin-right:0.8em}"
+                           "td.n{text-align:right}nav a,nav strong{margin-right:0.8em;white-space:nowrap}"
+                           // A phone has no room for the date: the row keeps what ranks.
+                           "@media (max-width:30em){.d{display:none}}"
                            "</style></head><body><h1>Vorlix : meilleurs scores</h1>"
                            "<p>Chaque partie est rejouée par le serveur : le score affiché est celui qu’il a "
                            "calculé.</p><nav>";
@@ -287,14 +289,14 @@ struct Server::Impl {
         if (rows.empty()) {
             html += "<p>Aucune partie pour l’instant.</p>";
         } else {
-            html +=
-                "<table><thead><tr><th>Rang</th><th>Nom</th><th>Score</th><th>Vague</th><th>Date (UTC)</th>"
-                "<th></th></tr></thead><tbody>";
+            html += "<table><thead><tr><th>Rang</th><th>Nom</th><th>Score</th><th>Vague</th><th "
+                    "class=\"d\">Date (UTC)</th>"
+                    "<th></th></tr></thead><tbody>";
             for (auto const& row : rows) {
                 std::string const date = utc_text(row.received);
                 html += "<tr><td class=\"n\">" + std::to_string(row.rank) + "</td><td>" +
                         escape_html(row.name) + "</td><td class=\"n\">" + std::to_string(row.score) +
-                        "</td><td class=\"n\">" + std::to_string(row.wave) + "</td><td>" +
+                        "</td><td class=\"n\">" + std::to_string(row.wave) + "</td><td class=\"d\">" +
                         date.substr(0, 10) + " " + date.substr(11, 5) + "</td><td><a href=\"/api/v1/runs/" +
                         std::to_string(row.id) + "/replay\" download>Télécharger</a></td></tr>";
             }
