@@ -15,6 +15,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include <sys/socket.h>
+
 namespace vorlix::board {
 
 using nlohmann::json;
@@ -307,6 +309,12 @@ struct Server::Impl {
     }
 
     void routes() {
+        // The library's default also sets SO_REUSEPORT, which would let a second board take
+        // the same port and half the requests: only SO_REUSEADDR, for a quick restart.
+        http.set_socket_options([](socket_t socket) {
+            int const yes = 1;
+            setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        });
         http.set_payload_max_length(options.max_body);
         http.set_read_timeout(std::chrono::seconds(10));
         http.set_write_timeout(std::chrono::seconds(10));

@@ -227,6 +227,19 @@ TEST_F(BoardApi, an_address_past_its_submissions_a_minute_is_told_when_to_come_b
     EXPECT_NE(log.find("127.0.0.1 POST /api/v1/runs 429 "), std::string::npos) << log;
 }
 
+TEST_F(BoardApi, a_second_board_cannot_take_a_port_in_use) {
+    start(options());
+    ServerOptions same = options();
+    same.port = m_port;
+    Server second(m_store, same);
+    try {
+        second.bind();
+        ADD_FAILURE() << "two boards share port " << m_port;
+    } catch (std::runtime_error const& error) {
+        EXPECT_EQ(std::string(error.what()), "cannot listen on 127.0.0.1:" + std::to_string(m_port));
+    }
+}
+
 TEST_F(BoardApi, a_run_that_kills_its_worker_is_tried_once_more_then_refused_with_its_reason) {
     auto const marker = m_folder.path() / "died-once";
     ServerOptions dying = options();
