@@ -1,13 +1,6 @@
 #pragma once
 
-// The game's own name, in one place: its data and settings folders, its installed asset
-// folder, its replay files' mark and the start of every error line ("vorlix: ..."). The
-// program and each session hand it to the engine (set_app_name) before anything reads it.
+// The game's own name lives with the rules (game/identity.h), so that every shell over
+// them spells it the same.
 
-#include <string_view>
-
-namespace vorlix {
-
-inline constexpr std::string_view game_name = "vorlix";
-
-} // namespace vorlix
+#include "game/identity.h"

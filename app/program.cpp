@@ -17,6 +17,7 @@
 #include "engine/storage/places.h"
 #include "game/controls.h"
 #include "game/listener.h"
+#include "verify/verify.h"
 
 #include <exception>
 #include <memory>
@@ -372,51 +373,9 @@ void play(ProgramOptions const& options, std::FILE* err) {
     session.launch();
 }
 
-// The last game lost in a run, as the rules tell it.
-class LastGameLost final : public GameListener {
-public:
-    std::optional<GameResult> result;
-    // Lost in the frame being played.
-    bool fresh = false;
-    void game_lost(GameResult const& lost) override {
-        result = lost;
-        fresh = true;
-    }
-};
-
-// Plays the file headless and silent, its game's own lines held back, and tells the last
-// game lost in it on `out`.
-void verify_replay(std::filesystem::path const& file, std::FILE* out, std::FILE* err) {
-    assets::assets_location();
-    Replay replay = Replay::read(file);
-    std::optional<std::uint32_t> const game_start = replay.game_start;
-    std::size_t const frames = replay.frames.size();
-    std::uint64_t const seed = replay.seed;
-    auto platform =
-        std::make_unique<ReplayPlatform>(std::make_unique<ScriptedPlatform>(), std::move(replay), false);
-    ReplayPlatform& played = *platform;
-    LastGameLost last;
-    std::optional<int> lost_at;
-    {
-        LogCapture quiet;
-        SessionOptions options{.fps_cap = 0, .errors = err};
-        Session session(std::move(platform), std::make_unique<SystemRandom>(seed), options);
-        ListeningScope const listening(last);
-        session.game().on_frame_end = [&](std::span<Event const>, std::uint64_t) {
-            if (last.fresh)
-                lost_at = played.frames_played() - 1;
-            last.fresh = false;
-        };
-        session.launch({.feedback = false});
-    }
-    // A file that keeps a game ends in the frame that game was lost in.
-    if (game_start && (!last.result || lost_at != static_cast<int>(frames) - 1))
-        throw FatalError("Cannot verify " + file.string() + ": the game it keeps, from frame " +
-                         std::to_string(*game_start) + ", is not lost at its end");
-    std::string const line = last.result ? "score " + std::to_string(last.result->score) + " wave " +
-                                               std::to_string(last.result->wave) + "\n"
-                                         : "no game lost\n";
-    std::fputs(line.c_str(), out);
+// Plays the file headless and silent and tells the last game lost in it on `out`.
+void verify_replay(std::filesystem::path const& file, std::FILE* out) {
+    std::fputs((score_line(verify_file(file)) + "\n").c_str(), out);
     std::fflush(out);
 }
 
@@ -440,7 +399,7 @@ int run_program(std::span<char const* const> arguments, std::FILE* out, std::FIL
     }
     try {
         if (parsed.options->mode == ProgramOptions::Mode::Verify)
-            verify_replay(parsed.options->file, out, err);
+            verify_replay(parsed.options->file, out);
         else
             play(*parsed.options, err);
     } catch (std::exception const& error) {

@@ -2,7 +2,10 @@
 # The layers run one way, engine <- rules <- shell: files under game/ include only the
 # engine, the rules, the standard library and the libraries; files under engine/ include
 # only the engine, and name nothing of the game's content (its sounds, screens, the meaning
-# of its keys, its folder name). The build refuses an include upward; this says which.
+# of its keys, its folder name). Below both shells, verify/ (a kept game played to its
+# score) includes only the engine, the rules and itself; the score board (board/), a shell
+# of its own, never includes the player's shell (app/). The build refuses an include
+# upward; this says which.
 set -euo pipefail
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 cd "$root"
@@ -18,6 +21,15 @@ while IFS= read -r line; do
     fail "the engine includes a layer above it: $line"
 done < <(grep -rnE '^\s*#\s*include\s+"' engine/ | grep -vE '#\s*include\s+"engine/' || true)
 
+while IFS= read -r line; do
+    fail "the verifier includes a shell or a tool: $line"
+done < <(grep -rnE '^\s*#\s*include\s+"' verify/ | grep -vE '#\s*include\s+"(engine|game|verify)/' || true)
+if [[ -d board ]]; then
+    while IFS= read -r line; do
+        fail "the board includes the player's shell or a tool: $line"
+    done < <(grep -rnE '^\s*#\s*include\s+"' board/ | grep -vE '#\s*include\s+"(engine|game|verify|board)/' || true)
+fi
+
 # The game's content, as the engine must never write it.
 content='"(shot|coin_hit_gold|coin_hit_wizard|wizard_tremble|wizard_shot|shot_blocked|loss|shopkeeper_arrives|shop_open|shop_close|purchase|purchase_refused|button|new_wave|music_menu|music_play)"'
 content+='|SDLK_[ws]\b|"vorlix[:/"-]|/ "vorlix"|JOUER|REJOUER|FERMER|VAGUE|MEILLEUR'
@@ -29,4 +41,4 @@ if ((failures)); then
     echo "$failures crossing(s) of the layers"
     exit 1
 fi
-echo "layers: game/ on engine/ only, engine/ on itself only, no game content in engine/"
+echo "layers: game/ on engine/ only, engine/ on itself only, no game content in engine/, verify/ on game/ and engine/, board/ never on app/"

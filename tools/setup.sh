@@ -9,6 +9,7 @@ packages=(
     libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
     libfontconfig-dev fontconfig fonts-dejavu-core libinih-dev
     libgtest-dev
+    libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libssl-dev
     xvfb xauth python3-xlib xdotool openbox x11-apps
     desktop-file-utils appstream dpkg-dev man-db
 )
