@@ -114,9 +114,19 @@ try {
   check(levels.size === 1 && levels.has("debug"),
         `the game's lines come at the console's debug level, hidden unless asked for (${[...levels].join(", ")})`);
 
+  // The fire starts at (1024, 315) and the down arrow moves it down its column. At once:
+  // the first wave's coins soon reach it.
+  await page.keyboard.down("ArrowDown");
+  await sleep(400);
+  await page.keyboard.up("ArrowDown");
+  const after_key = await pixels(page);
+  const fire = await find_fire(page, after_key);
+  check(fire.cost < 40 && fire.y > 315 + 20,
+        `the down arrow moves the fire down (found at ${fire.x},${fire.y}, difference ${fire.cost.toFixed(1)})`);
+
   // Another tab brought to the front hides the page, and its browser runs no frame for ten
-  // seconds, the first wave's coins on their way: back, the game has paused itself, lost
-  // nothing, and stays paused until Escape.
+  // seconds, the first wave's coins on their way to the fire: back, the game has paused
+  // itself, lost nothing, and stays paused until Escape.
   const playing_picture = await pixels(page);
   const other = await browser.newPage();
   await other.bringToFront();
@@ -135,16 +145,6 @@ try {
   await wait_for(async () => (resumed = brightness(await pixels(page))) > 0.8 * brightness(playing_picture), 3000,
                  "the game resumed");
   check(resumed > 0.8 * brightness(playing_picture), `Escape resumes it (brightness ${resumed.toFixed(0)})`);
-
-  // The fire starts at (1024, 315) and the down arrow moves it down its column. At once:
-  // the first wave's coins soon reach it.
-  await page.keyboard.down("ArrowDown");
-  await sleep(400);
-  await page.keyboard.up("ArrowDown");
-  const after_key = await pixels(page);
-  const fire = await find_fire(page, after_key);
-  check(fire.cost < 40 && fire.y > 315 + 20,
-        `the down arrow moves the fire down (found at ${fire.x},${fire.y}, difference ${fire.cost.toFixed(1)})`);
 
   const unpaused = await pixels(page);
   await page.keyboard.press("Escape");
