@@ -55,11 +55,12 @@ function record_replay() {
   return `vorlix-replay 3\nseed 1\n${frames.join("\n")}\ngame 0\nend ${frames.length}\n`;
 }
 
-// The second game of a run, as a page keeps it: the start screen left for twenty thousand
-// frames, JOUER, a first game lost without a shot, REJOUER (its press the game's first
+// The second game of a run, as a page keeps it: the start screen left for two hundred thousand
+// frames (long enough for the line that it is being prepared to be seen between two pictures
+// taken of a loaded machine's page), JOUER, a first game lost without a shot, REJOUER (its press the game's first
 // frame), and the second game.
 const later_frames = [];
-for (let i = 0; i < 20000; ++i) later_frames.push("f 16");
+for (let i = 0; i < 200000; ++i) later_frames.push("f 16");
 later_frames.push("f 16 mm 640 360", "f 16 md 1 640 360", "f 16 mu 1 640 360");
 for (let i = 0; i < 1500; ++i) later_frames.push("f 16");
 later_frames.push("f 16 mm 640 500");
@@ -186,7 +187,7 @@ try {
 
   // A later game of a run, dropped: the line that it is being prepared, in the middle of the
   // window dimmed, then the game with its label along the top, within a bound in the page's
-  // frames (one frame a run's frame would take twenty thousand and more).
+  // frames (one frame a run's frame would take two hundred thousand and more).
   await page.evaluate(() => {
     window.animation_frames = 0;
     const count = () => {

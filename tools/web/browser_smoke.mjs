@@ -1,9 +1,9 @@
 // Plays the browser build in headless Chromium: the loading bar follows the program's download,
 // the start screen is drawn, PLEIN ÉCRAN in OPTIONS fills the screen, a click on JOUER starts
-// a game (its lines reach the console's debug level), the page hidden for ten seconds behind
-// another tab comes back paused with the game still on, the down arrow moves the fire, Escape
+// a game (its lines reach the console's debug level), the down arrow moves the fire, Escape
 // shows the pause, F11 and the page's button fill the screen and leave it, the settings M
-// writes come back after a reload, the page reports no error, a browser without WebGL plays
+// writes come back after a reload, a fresh game hidden for ten seconds behind another tab
+// comes back paused with the game still on, the page reports no error, a browser without WebGL plays
 // on the canvas's 2D context, and a browser without WebAssembly's vectors is told so.
 //   node tools/web/browser_smoke.mjs build/web
 // Environment: VORLIX_CHROMIUM (default /usr/bin/chromium).
@@ -124,28 +124,6 @@ try {
   check(fire.cost < 40 && fire.y > 315 + 20,
         `the down arrow moves the fire down (found at ${fire.x},${fire.y}, difference ${fire.cost.toFixed(1)})`);
 
-  // Another tab brought to the front hides the page, and its browser runs no frame for ten
-  // seconds, the first wave's coins on their way to the fire: back, the game has paused
-  // itself, lost nothing, and stays paused until Escape.
-  const playing_picture = await pixels(page);
-  const other = await browser.newPage();
-  await other.bringToFront();
-  await sleep(10000);
-  await page.bringToFront();
-  let back = await pixels(page);
-  await wait_for(async () => brightness(back = await pixels(page)) < 0.6 * brightness(playing_picture), 3000,
-                 "the paused picture");
-  const lost_away = lines.slice(before_click).some((line) => line.startsWith("Destroying FireEntity"));
-  check(!lost_away && brightness(back) < 0.6 * brightness(playing_picture),
-        `a page hidden for ten seconds comes back paused, the game not lost (brightness ` +
-            `${brightness(playing_picture).toFixed(0)} -> ${brightness(back).toFixed(0)}${lost_away ? ", lost" : ""})`);
-  await other.close();
-  await page.keyboard.press("Escape");
-  let resumed = 0;
-  await wait_for(async () => (resumed = brightness(await pixels(page))) > 0.8 * brightness(playing_picture), 3000,
-                 "the game resumed");
-  check(resumed > 0.8 * brightness(playing_picture), `Escape resumes it (brightness ${resumed.toFixed(0)})`);
-
   const unpaused = await pixels(page);
   await page.keyboard.press("Escape");
   await sleep(500);
@@ -217,6 +195,36 @@ try {
       () => lines.slice(before_reload).some((line) => line.startsWith("System CollisionSystem started")), 60000,
       "the game's systems after the reload");
   check(again && (await saved()).includes("muted = true"), "after a reload the settings come back from IndexedDB");
+
+  // Another tab brought to the front hides the page, and its browser runs no frame for ten
+  // seconds, a fresh game's first coins on their way: back, the game has paused itself, lost
+  // nothing, and stays paused until Escape. (A fresh game: the checks above use up its time.)
+  await sleep(1500);
+  const fresh = lines.length;
+  await page.mouse.move(jouer.x, jouer.y);
+  await page.mouse.down();
+  await sleep(200);
+  await page.mouse.up();
+  check(await wait_for(() => lines.slice(fresh).some((line) => line.startsWith("spawnpoint : ")), 10000,
+                       "the fresh game's lines"), "after the reload JOUER starts a fresh game");
+  const playing_picture = await pixels(page);
+  const other = await browser.newPage();
+  await other.bringToFront();
+  await sleep(10000);
+  await page.bringToFront();
+  let back = await pixels(page);
+  await wait_for(async () => brightness(back = await pixels(page)) < 0.6 * brightness(playing_picture), 3000,
+                 "the paused picture");
+  const lost_away = lines.slice(fresh).some((line) => line.startsWith("Destroying FireEntity"));
+  check(!lost_away && brightness(back) < 0.6 * brightness(playing_picture),
+        `a page hidden for ten seconds comes back paused, the game not lost (brightness ` +
+            `${brightness(playing_picture).toFixed(0)} -> ${brightness(back).toFixed(0)}${lost_away ? ", lost" : ""})`);
+  await other.close();
+  await page.keyboard.press("Escape");
+  let resumed = 0;
+  await wait_for(async () => (resumed = brightness(await pixels(page))) > 0.8 * brightness(playing_picture), 3000,
+                 "the game resumed");
+  check(resumed > 0.8 * brightness(playing_picture), `Escape resumes it (brightness ${resumed.toFixed(0)})`);
 
   check(errors.length === 0, `no page error${errors.length ? ": " + errors.join("; ") : ""}`);
 
