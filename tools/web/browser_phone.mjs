@@ -112,29 +112,11 @@ try {
   checks.check(await wait_for(() => lines.slice(second).some((line) => line.startsWith("spawnpoint : ")), 10000,
                               "the next game's lines") && await wait_for(() => shown("#pause"), 3000, "the pause button"),
                "a tap on REJOUER starts the next game, with its pause button");
-  // Turned upright at once in the next game, the phone asks to be turned and the game pauses
-  // itself: ten seconds later, sideways again, it is still on, paused until the player resumes
-  // with the pause button.
-  const playing_picture = await pixels(page);
-  await page.setViewport({ ...portrait, hasTouch: true, isMobile: true });
-  await sleep(10000);
-  await page.setViewport({ ...landscape, hasTouch: true, isMobile: true });
-  let back = await pixels(page);
-  await wait_for(async () => brightness(back = await pixels(page)) < 0.6 * brightness(playing_picture), 3000,
-                 "the paused picture");
-  const lost = lines.slice(second).some((line) => line.startsWith("Destroying FireEntity"));
-  checks.check(!lost && brightness(back) < 0.6 * brightness(playing_picture),
-               `turned upright for ten seconds, the game is paused and not lost (brightness ` +
-                   `${brightness(playing_picture).toFixed(0)} -> ${brightness(back).toFixed(0)}${lost ? ", lost" : ""})`);
-
   const button = await page.$eval("#pause", (element) => {
     const box = element.getBoundingClientRect();
     return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
   });
   const title = (rgba) => brightness(rgba, 440, 260, 840, 380) / brightness(rgba);
-  await page.touchscreen.tap(button.x, button.y);
-  checks.check(await wait_for(async () => title(await pixels(page)) < 1.5, 5000, "the game again"),
-               "the pause button resumes the game paused while upright");
   await page.touchscreen.tap(button.x, button.y);
   // PAUSE in large white letters over the dimmed field.
   checks.check(await wait_for(async () => title(await pixels(page)) > 1.8, 5000, "the pause"),
@@ -142,6 +124,33 @@ try {
   await page.touchscreen.tap(button.x, button.y);
   checks.check(await wait_for(async () => title(await pixels(page)) < 1.5, 5000, "the game again"),
                "and pressed again lets the game go on");
+
+  // Left alone again the game is lost; in a third game, at once, the phone is turned upright.
+  checks.check(await wait_for(() => lines.slice(second).some((line) => line.startsWith("Destroying FireEntity")),
+                              90000, "the second game's end"), "the second game is lost");
+  await sleep(1000);
+  const third = lines.length;
+  await page.touchscreen.tap(rejouer.x, rejouer.y);
+  checks.check(await wait_for(() => lines.slice(third).some((line) => line.startsWith("spawnpoint : ")), 10000,
+                              "the third game's lines"), "a tap on REJOUER starts a third game");
+  // Turned upright at once, the phone asks to be turned and the game pauses itself: ten
+  // seconds later, sideways again, it is still on, paused until the player resumes with the
+  // pause button.
+  const playing_picture = await pixels(page);
+  await page.setViewport({ ...portrait, hasTouch: true, isMobile: true });
+  await sleep(10000);
+  await page.setViewport({ ...landscape, hasTouch: true, isMobile: true });
+  let back = await pixels(page);
+  await wait_for(async () => brightness(back = await pixels(page)) < 0.6 * brightness(playing_picture), 3000,
+                 "the paused picture");
+  const lost = lines.slice(third).some((line) => line.startsWith("Destroying FireEntity"));
+  checks.check(!lost && brightness(back) < 0.6 * brightness(playing_picture),
+               `turned upright for ten seconds, the game is paused and not lost (brightness ` +
+                   `${brightness(playing_picture).toFixed(0)} -> ${brightness(back).toFixed(0)}${lost ? ", lost" : ""})`);
+
+  await page.touchscreen.tap(button.x, button.y);
+  checks.check(await wait_for(async () => title(await pixels(page)) < 1.5, 5000, "the game again"),
+               "the pause button resumes the game paused while upright");
   checks.check(errors.length === 0, `no page error${errors.length ? ": " + errors.join("; ") : ""}`);
 } finally {
   await browser.close();
