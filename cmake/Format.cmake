@@ -9,7 +9,7 @@ if(CLANG_FORMAT_EXE)
         ${PROJECT_SOURCE_DIR}/board/*.h ${PROJECT_SOURCE_DIR}/board/*.cpp
         ${PROJECT_SOURCE_DIR}/tests/*.h ${PROJECT_SOURCE_DIR}/tests/*.cpp
         ${PROJECT_SOURCE_DIR}/bench/*.h ${PROJECT_SOURCE_DIR}/bench/*.cpp
-        ${PROJECT_SOURCE_DIR}/tools/*.h ${PROJECT_SOURCE_DIR}/tools/*.cpp)
+        ${PROJECT_SOURCE_DIR}/tools/fuzz/*.h ${PROJECT_SOURCE_DIR}/tools/fuzz/*.cpp)
     add_custom_target(format COMMAND ${CLANG_FORMAT_EXE} -i ${_vorlix_format_sources} VERBATIM)
     add_custom_target(check-format COMMAND ${CLANG_FORMAT_EXE} --dry-run --Werror ${_vorlix_format_sources} VERBATIM)
 endif()
