@@ -27,7 +27,7 @@ fail() {
 # Drives the game from the start screen to the screen named, each step waiting for the game
 # to show it took the one before.
 reach() {
-    wait_for_game_ready "$work/out" || return 1
+    wait_for_game_ready "$work/out" "$work/replay" || return 1
     case "$1" in
     game | paused)
         local window

@@ -15,7 +15,7 @@ fail() { echo "FAIL: $*"; echo "--- stdout"; cat "$work/out"; echo "--- stderr";
 timeout 120 "$game" --record "$work/run.replay" >"$work/out" 2>"$work/err" &
 game_pid=$!
 window=$(wait_for_game_window) || fail "no window"
-wait_for_game_ready "$work/out" || fail "the game never ran its frames"
+wait_for_game_ready "$work/out" "$work/run.replay" || fail "the game never ran its frames"
 
 xdotool mousemove --window "$window" 640 360 click 1
 wait_until 30 has_line "$work/out" '^Destroying StartButtonEntity0$' || fail "a quick click on JOUER did not start the game"

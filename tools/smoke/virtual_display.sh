@@ -41,10 +41,14 @@ has_line() { grep -Eq -- "$2" "$1" 2>/dev/null; }
 
 # Waits until the game whose standard output goes to OUT runs its frames (its last system
 # started: SDL has taken over SIGINT and SIGTERM by then, so a signal closes it cleanly)
-# and its window is mapped, so that input reaches it; fails after 30 s.
+# and its window is mapped, so that input reaches it; given the run's recording as well, until
+# its first frame is written; fails after 30 s.
 wait_for_game_ready() {
     wait_until 30 has_line "$1" '^System CollisionSystem started$' &&
-        wait_until 30 xdotool search --onlyvisible --name '^Vorlix$' >/dev/null
+        wait_until 30 xdotool search --onlyvisible --name '^Vorlix$' >/dev/null || return 1
+    # A recording's first frame line comes once the start screen is built and has run a frame:
+    # a click before it would find no button to press.
+    [[ -z ${2:-} ]] || wait_until 30 has_line "$2" '^f '
 }
 
 # Starts openbox on the display and sets `wm_pid`; returns once it manages windows (its
