@@ -52,16 +52,6 @@ bool is_back(Key key) {
     return key == SDLK_ESCAPE || key == back_key;
 }
 
-// The shop's first button that does something: an offer the enemies pay for, else FERMER
-// (its items: the two offers, then FERMER).
-std::size_t first_pressable(PowerupMenu const& shop) {
-    if (shop.powers->next_coins_pierced_upgrade().cost <= enemy)
-        return 0;
-    if (shop.powers->next_fire_rate_upgrade().cost <= enemy)
-        return 1;
-    return 2;
-}
-
 RefPtr<Surface> outline(int width, int height) {
     auto picture = effect_pictures::transparent(width, height);
     picture->fill_rect({0, 0, width, ring_thickness}, ring_color);
@@ -190,11 +180,22 @@ Menus::Showing Menus::showing() const {
     if (auto menus = world.get_entities<PowerupMenu>(); !menus.empty()) {
         auto const& shop = *menus.front();
         now.kind = Kind::Shop;
+        // The focus starts on the first button that does something: an offer the enemies pay
+        // for, else FERMER.
+        int const costs[] = {shop.powers->next_coins_pierced_upgrade().cost,
+                             shop.powers->next_fire_rate_upgrade().cost};
+        std::optional<std::size_t> first;
+        std::size_t offer = 0;
         for (auto const* button : {&shop.coins_pierced_upgrade_buy_button, &shop.fire_rate_upgrade_buy_button,
                                    &shop.close_button}) {
-            if (*button)
+            if (*button) {
+                if (!first && (offer == std::size(costs) || costs[offer] <= enemy))
+                    first = now.items.size();
                 now.items.push_back({area_of(**button), {}});
+            }
+            ++offer;
         }
+        now.first = first.value_or(0);
         return now;
     }
     auto add_rules_button = [&](auto const& buttons, Kind kind, MenuPlace place) {
@@ -278,11 +279,11 @@ void Menus::press_focused(Showing const& now, std::vector<std::function<void()>>
 
 void Menus::filter(std::vector<Event>& events) {
     Showing const now = showing();
-    // A new screen starts with its first item; the same one keeps its place, within bounds
-    // when its items changed (a pad unplugged, a row gone).
+    // A new screen starts with its first item (the shop's first that does something); the same one keeps its
+    // place, within bounds when its items changed (a pad unplugged, a row gone).
     if (now.kind != m_focus_kind || now.screen != m_focus_screen) {
         // Back from a screen to the one it was opened from: the focus is where it was.
-        std::size_t focus = 0;
+        std::size_t focus = now.first;
         if (now.kind != Kind::Shell && m_focus_kind == Kind::Shell && m_opened_from &&
             m_opened_from->first == now.kind)
             focus = m_opened_from->second;
@@ -292,8 +293,6 @@ void Menus::filter(std::vector<Event>& events) {
             m_opened_from.reset();
         if (now.kind == Kind::GameOver && m_focus_kind != Kind::Shell)
             m_settling_seconds = Overlays::last_frame_seconds;
-        if (now.kind == Kind::Shop)
-            focus = first_pressable(*game().world->get_entities<PowerupMenu>().front());
         m_focus_kind = now.kind;
         m_focus_screen = now.screen;
         m_focus = focus;

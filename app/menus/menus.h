@@ -114,6 +114,8 @@ private:
     struct Showing {
         Kind kind = Kind::None;
         std::vector<MenuItem> items;
+        // The item the focus starts on when the screen comes.
+        std::size_t first = 0;
         ShellScreen const* screen = nullptr;
     };
     struct ShellButton {
